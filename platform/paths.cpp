@@ -1,0 +1,106 @@
+#include "platform/paths.h"
+
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/sjis.h"
+
+namespace qv::platform {
+namespace fs = std::filesystem;
+namespace {
+
+std::optional<fs::path> gGameFolder;
+
+// Splits on '\' and '/', never at the trail byte of a two-byte character.
+std::vector<std::string> SplitParts(std::string_view p) {
+    std::vector<std::string> parts;
+    std::string cur;
+    for (size_t i = 0; i < p.size(); ++i) {
+        uint8_t b = uint8_t(p[i]);
+        if (IsSjisLead(b) && i + 1 < p.size()) {
+            cur += p[i];
+            cur += p[++i];
+            continue;
+        }
+        if (p[i] == '\\' || p[i] == '/') {
+            parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += p[i];
+        }
+    }
+    parts.push_back(cur);
+    return parts;
+}
+
+bool SameName(const std::string& onDisk, const std::string& wanted) {
+    if (onDisk.size() == wanted.size() && SjisLower(onDisk) == SjisLower(wanted)) return true;
+    // A Shift-JIS name in game data meets a UTF-8 name on disk.
+    if (auto utf8 = SjisToUtf8(wanted); utf8 && *utf8 != wanted) {
+        std::string a = onDisk, b = *utf8;
+        for (auto& c : a) c = char((c >= 'A' && c <= 'Z') ? c + 32 : c);
+        for (auto& c : b) c = char((c >= 'A' && c <= 'Z') ? c + 32 : c);
+        return a == b;
+    }
+    return false;
+}
+
+std::optional<fs::path> FindEntry(const fs::path& dir, const std::string& name) {
+    std::error_code ec;
+    fs::path exact = dir / name;
+    if (fs::exists(exact, ec)) return exact;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (SameName(it->path().filename().string(), name)) return it->path();
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void SetGameFolder(const fs::path& folder) { gGameFolder = folder; }
+
+fs::path GameFolder() {
+    if (gGameFolder) return *gGameFolder;
+    std::error_code ec;
+    auto cwd = fs::current_path(ec);
+    return ec ? fs::path(".") : cwd;
+}
+
+bool IsSafeRelativePath(std::string_view p) {
+    if (p.empty()) return false;
+    if (p[0] == '\\' || p[0] == '/') return false;
+    if (p.size() >= 2 && p[1] == ':') return false;
+    for (const auto& part : SplitParts(p)) {
+        if (part.empty() || part == "." || part == "..") return false;
+        if (part.find(':') != std::string::npos) return false;
+    }
+    return true;
+}
+
+std::optional<fs::path> ResolveUnder(const fs::path& root, std::string_view relPath,
+                                     bool forWrite) {
+    if (!IsSafeRelativePath(relPath)) return std::nullopt;
+    auto parts = SplitParts(relPath);
+    fs::path cur = root;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        bool last = i + 1 == parts.size();
+        auto found = FindEntry(cur, parts[i]);
+        if (!found) {
+            if (forWrite && last) return cur / parts[i];
+            return std::nullopt;
+        }
+        cur = *found;
+    }
+    return cur;
+}
+
+std::optional<fs::path> ResolveGamePath(std::string_view gamePath) {
+    return ResolveUnder(GameFolder(), gamePath, false);
+}
+
+std::optional<fs::path> ResolveGamePathForWrite(std::string_view gamePath) {
+    return ResolveUnder(GameFolder(), gamePath, true);
+}
+
+}  // namespace qv::platform

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the game and the sample game, and starts it.
+# ./play.sh setup runs the installer on the sample CD folder instead.
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/deps.sh
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BENCH=OFF >/dev/null
+cmake --build build-release --target quorvan setup qvdata
+[ -f build-release/sample.stamp ] || true
+cmake --build build-release
+root=$PWD
+if [ "${1:-}" = "setup" ]; then
+  cd build-release/cd && exec "$root/build-release/setup"
+fi
+cd build-release/game && exec "$root/build-release/quorvan"
