@@ -1,0 +1,159 @@
+#include "engine/fixed.h"
+
+#include <cmath>
+
+namespace qv {
+
+const std::array<int32_t, 256> SineTable = {
+    0, 1608, 3215, 4821, 6423, 8022, 9616, 11204,
+    12785, 14359, 15923, 17479, 19024, 20557, 22078, 23586,
+    25079, 26557, 28020, 29465, 30893, 32302, 33692, 35061,
+    36409, 37736, 39039, 40319, 41575, 42806, 44011, 45189,
+    46340, 47464, 48558, 49624, 50660, 51665, 52639, 53581,
+    54491, 55368, 56212, 57022, 57797, 58538, 59243, 59913,
+    60547, 61144, 61705, 62228, 62714, 63162, 63571, 63943,
+    64276, 64571, 64826, 65043, 65220, 65358, 65457, 65516,
+    65536, 65516, 65457, 65358, 65220, 65043, 64826, 64571,
+    64276, 63943, 63571, 63162, 62714, 62228, 61705, 61144,
+    60547, 59913, 59243, 58538, 57797, 57022, 56212, 55368,
+    54491, 53581, 52639, 51665, 50660, 49624, 48558, 47464,
+    46340, 45189, 44011, 42806, 41575, 40319, 39039, 37736,
+    36409, 35061, 33692, 32302, 30893, 29465, 28020, 26557,
+    25079, 23586, 22078, 20557, 19024, 17479, 15923, 14359,
+    12785, 11204, 9616, 8022, 6423, 4821, 3215, 1608,
+    0, -1608, -3215, -4821, -6423, -8022, -9616, -11204,
+    -12785, -14359, -15923, -17479, -19024, -20557, -22078, -23586,
+    -25079, -26557, -28020, -29465, -30893, -32302, -33692, -35061,
+    -36409, -37736, -39039, -40319, -41575, -42806, -44011, -45189,
+    -46340, -47464, -48558, -49624, -50660, -51665, -52639, -53581,
+    -54491, -55368, -56212, -57022, -57797, -58538, -59243, -59913,
+    -60547, -61144, -61705, -62228, -62714, -63162, -63571, -63943,
+    -64276, -64571, -64826, -65043, -65220, -65358, -65457, -65516,
+    -65536, -65516, -65457, -65358, -65220, -65043, -64826, -64571,
+    -64276, -63943, -63571, -63162, -62714, -62228, -61705, -61144,
+    -60547, -59913, -59243, -58538, -57797, -57022, -56212, -55368,
+    -54491, -53581, -52639, -51665, -50660, -49624, -48558, -47464,
+    -46340, -45189, -44011, -42806, -41575, -40319, -39039, -37736,
+    -36409, -35061, -33692, -32302, -30893, -29465, -28020, -26557,
+    -25079, -23586, -22078, -20557, -19024, -17479, -15923, -14359,
+    -12785, -11204, -9616, -8022, -6423, -4821, -3215, -1608,
+};
+
+int32_t FixedSqrt(int32_t v) {
+    if (v <= 0) return 0;
+    return int32_t(std::sqrt(double(v) / 65536.0) * 65536.0);
+}
+
+namespace {
+
+// Sum of three products plus a constant, wrapping in 32 bits.
+int32_t Dot3(int32_t a0, int32_t b0, int32_t a1, int32_t b1, int32_t a2, int32_t b2, int32_t plus = 0) {
+    return WrapAdd(WrapAdd(WrapAdd(FixedMul(a0, b0), FixedMul(a1, b1)), FixedMul(a2, b2)), plus);
+}
+
+// The transform of (x, y, z) by the rotation, plus the translation when asked.
+FixedVector Transform(const Matrix34& mat, int32_t x, int32_t y, int32_t z, bool translate) {
+    const auto& m = mat.m;
+    return {Dot3(m[0], x, m[3], y, m[6], z, translate ? m[9] : 0),
+            Dot3(m[1], x, m[4], y, m[7], z, translate ? m[10] : 0),
+            Dot3(m[2], x, m[5], y, m[8], z, translate ? m[11] : 0)};
+}
+
+// Steps 2 to 4 of normalising a 16.16 vector; returns 1 when its squared length is 0.
+int Normalize16(FixedVector& p) {
+    int32_t s = Dot3(p.x, p.x, p.y, p.y, p.z, p.z);
+    if (s == 0) {
+        p = {};
+        return 1;
+    }
+    int32_t r = FixedSqrt(s);
+    // 2^32 / r cut to 32 bits; r = 1 wraps to 0 and r = 2 to the most negative value.
+    int32_t k = r == 0 ? 0 : int32_t(uint32_t(uint64_t(int64_t{1} << 32) / uint64_t(r)));
+    p = {FixedMul(p.x, k), FixedMul(p.y, k), FixedMul(p.z, k)};
+    return 0;
+}
+
+FixedVector Cross(const FixedVector& a, const FixedVector& b) {
+    return {WrapSub(FixedMul(a.y, b.z), FixedMul(a.z, b.y)), WrapSub(FixedMul(a.z, b.x), FixedMul(a.x, b.z)),
+            WrapSub(FixedMul(a.x, b.y), FixedMul(a.y, b.x))};
+}
+
+ShortVector At(std::span<const ShortVector> arr, uint16_t i) { return i < arr.size() ? arr[i] : ShortVector{}; }
+
+// Shifts that may move bits into the sign: done on the unsigned value so they never overflow.
+int32_t Shl(int32_t v, int bits) { return int32_t(uint32_t(v) << bits); }
+
+}  // namespace
+
+void MatApplyToVertex(ShortVector& v, const Matrix34& mat) {
+    FixedVector p = Transform(mat, Shl(v.x, 16), Shl(v.y, 16), Shl(v.z, 16), true);
+    v = {int16_t(p.x >> 16), int16_t(p.y >> 16), int16_t(p.z >> 16)};
+}
+
+void MatApplyToPoint(int32_t& x, int32_t& y, int32_t& z, const Matrix34& mat) {
+    FixedVector p = Transform(mat, x, y, z, true);
+    x = p.x;
+    y = p.y;
+    z = p.z;
+}
+
+void MatRotateNormal(ShortVector& n, const Matrix34& mat) {
+    FixedVector p = Transform(mat, Shl(n.x, 4), Shl(n.y, 4), Shl(n.z, 4), false);
+    n = {int16_t(p.x >> 4), int16_t(p.y >> 4), int16_t(p.z >> 4)};
+}
+
+void MatRotatePoint(int32_t& x, int32_t& y, int32_t& z, const Matrix34& mat) {
+    FixedVector p = Transform(mat, x, y, z, false);
+    x = p.x;
+    y = p.y;
+    z = p.z;
+}
+
+void MatConcat(Matrix34& a, const Matrix34& b) {
+    Matrix34 out;
+    for (int col = 0; col < 4; ++col) {
+        // Columns 0-2 are rotated; column 3, the translation, is rotated and then moved.
+        FixedVector c = Transform(b, a.m[3 * col], a.m[3 * col + 1], a.m[3 * col + 2], col == 3);
+        out.m[3 * col] = c.x;
+        out.m[3 * col + 1] = c.y;
+        out.m[3 * col + 2] = c.z;
+    }
+    a = out;
+}
+
+int VecNormalizeShort(ShortVector& n) {
+    FixedVector p{Shl(n.x, 4), Shl(n.y, 4), Shl(n.z, 4)};
+    int zero = Normalize16(p);
+    n = {int16_t(p.x >> 4), int16_t(p.y >> 4), int16_t(p.z >> 4)};
+    return zero;
+}
+
+int VecNormalize(int32_t& x, int32_t& y, int32_t& z) {
+    FixedVector p{x, y, z};
+    int zero = Normalize16(p);
+    x = p.x;
+    y = p.y;
+    z = p.z;
+    return zero;
+}
+
+int MatFromAttachTriangle(Matrix34& out, const AttachTriangle& t, std::span<const ShortVector> vertices,
+                          std::span<const ShortVector> normals) {
+    ShortVector apex = At(vertices, t.apex), a = At(vertices, t.a), b = At(vertices, t.b);
+    ShortVector nrm = At(normals, t.normal);
+    FixedVector origin{Shl((a.x + b.x) / 2, 16), Shl((a.y + b.y) / 2, 16), Shl((a.z + b.z) / 2, 16)};
+
+    FixedVector ax0{WrapSub(Shl(apex.x, 16), origin.x), WrapSub(Shl(apex.y, 16), origin.y),
+                    WrapSub(Shl(apex.z, 16), origin.z)};
+    if (Normalize16(ax0)) ax0 = {kFixedOne, 0, 0};
+    FixedVector n{Shl(nrm.x, 4), Shl(nrm.y, 4), Shl(nrm.z, 4)};
+    FixedVector ax1 = Cross(ax0, n);
+    if (Normalize16(ax1)) ax1 = {0, kFixedOne, 0};
+    FixedVector ax2 = Cross(ax1, ax0);
+    if (Normalize16(ax2)) ax2 = {0, 0, kFixedOne};
+
+    out.m = {ax0.x, ax0.y, ax0.z, ax1.x, ax1.y, ax1.z, ax2.x, ax2.y, ax2.z, origin.x, origin.y, origin.z};
+    return 0;
+}
+
+}  // namespace qv
