@@ -1,17 +1,448 @@
-// Placeholder until the pack-file layer lands: nothing opens.
 #include "engine/pak.h"
 
-namespace qv {
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
 
-void PakInit() {}
-void PakFreeAll() {}
-PakHandle PakOpen(std::string_view, std::string_view) { return nullptr; }
-void PakClose(PakHandle) {}
-size_t PakRead(void*, size_t, size_t, PakHandle) { return 0; }
-int PakSeek(PakHandle, long, int) { return 0; }
-long PakTell(PakHandle) { return 0; }
-char* PakGets(char*, int, PakHandle) { return nullptr; }
-void PakRewind(PakHandle) {}
-std::optional<std::vector<uint8_t>> PakReadWhole(std::string_view) { return std::nullopt; }
+#include "engine/memory.h"
+#include "platform/byte_reader.h"
+#include "platform/paths.h"
+#include "platform/sjis.h"
+
+namespace qv {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kMaxFolder = 7;
+constexpr size_t kLzssGroupBytes = 17;    // a flag byte and eight two-byte references
+constexpr size_t kLzssGroupOutput = 144;  // eight references of the longest length
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+struct PakArchive {
+    std::string folder;    // empty: record unused
+    std::string packName;  // folder + ".pak"
+    fs::path file;         // where the pack file was found
+    int32_t count = 0;
+    MemBlock directory;    // count entries, names already unscrambled
+};
+
+}  // namespace
+
+struct PakFile {
+    std::string name;  // lower-cased path; empty: slot free
+    PakArchive* archive = nullptr;
+    int32_t entry = -1;
+    MemBlock member;
+    size_t length = 0;
+    size_t pos = 0;
+    FilePtr stream;      // plain files only
+    bool plain = false;
+    bool inUse = false;  // the plain-file record
+    bool text = false;   // "rt"; plain files are read as they are on disk all the same
+};
+
+namespace {
+
+struct PakState {
+    // The block table must outlive the blocks held here when the program ends.
+    PakState() { platform::GlobalBlockCount(); }
+    std::array<PakFile, kPakSlotCount> slots;
+    PakFile plainFile;
+    std::array<PakArchive, kPakArchiveCount> archives;
+};
+
+PakState& State() {
+    static PakState state;
+    return state;
+}
+
+// One member is decoded at a time; the slack past the ring is cleared with it.
+std::array<uint8_t, kLzssRingSize + 17> gLzssWindow;
+
+bool IsOpen(PakHandle h) {
+    if (!h) return false;
+    auto& st = State();
+    if (h == &st.plainFile) return st.plainFile.inUse;
+    for (auto& s : st.slots)
+        if (h == &s) return !s.name.empty();
+    return false;
+}
+
+// The caller's path up to any zero byte, as a C string would end it.
+std::string_view CPath(std::string_view path) { return path.substr(0, path.find('\0')); }
+
+std::string LowerPath(std::string_view path) { return platform::SjisLower(CPath(path)); }
+
+PakFile* FindOpenSlot(const std::string& lower) {
+    for (auto& s : State().slots)
+        if (!s.name.empty() && s.name == lower) return &s;
+    return nullptr;
+}
+
+void ResetSlot(PakFile& f) {
+    f.name.clear();
+    f.archive = nullptr;
+    f.entry = -1;
+    f.member.Reset();
+    f.length = 0;
+    f.pos = 0;
+    f.stream.reset();
+    f.plain = false;
+    f.inUse = false;
+    f.text = false;
+}
+
+std::optional<uint64_t> FileSize(std::FILE* f) {
+    if (std::fseek(f, 0, SEEK_END) != 0) return std::nullopt;
+    long size = std::ftell(f);
+    if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) return std::nullopt;
+    return uint64_t(size);
+}
+
+FilePtr OpenForRead(const fs::path& p) {
+    std::error_code ec;
+    if (!fs::is_regular_file(p, ec)) return nullptr;
+    return FilePtr(std::fopen(p.c_str(), "rb"));
+}
+
+bool ReadExactly(std::FILE* f, uint8_t* dst, size_t n) {
+    return n == 0 || std::fread(dst, 1, n, f) == n;
+}
+
+enum class ArchiveLoad { Loaded, NoPackFile, Refused };
+
+// Reads the directory of folder.pak; a count the file cannot hold refuses the pack file.
+ArchiveLoad LoadArchive(const std::string& folder, PakArchive*& out) {
+    std::string packName = folder + ".pak";
+    auto where = platform::ResolveGamePath(packName);
+    if (!where) return ArchiveLoad::NoPackFile;
+    FilePtr f = OpenForRead(*where);
+    if (!f) return ArchiveLoad::NoPackFile;
+
+    PakArchive* rec = nullptr;
+    for (auto& a : State().archives) {
+        if (a.folder.empty()) {
+            rec = &a;
+            break;
+        }
+    }
+    if (!rec) return ArchiveLoad::Refused;
+
+    auto size = FileSize(f.get());
+    std::array<uint8_t, 4> head{};
+    if (!size || *size < head.size() || !ReadExactly(f.get(), head.data(), head.size()))
+        return ArchiveLoad::Refused;
+    int32_t count = int32_t(platform::GetU32(head.data()));
+    if (count < 0 || uint64_t(count) > (*size - head.size()) / kPakEntrySize)
+        return ArchiveLoad::Refused;
+
+    MemBlock dir{size_t(count) * kPakEntrySize};
+    if (!ReadExactly(f.get(), dir.Data(), dir.Size())) return ArchiveLoad::Refused;
+    for (size_t j = 0; j < size_t(count); ++j) {
+        uint8_t* name = dir.Data() + j * kPakEntrySize;
+        for (size_t i = 0; i < kPakNameSize; ++i) name[i] = uint8_t(name[i] - i - j);
+    }
+
+    rec->folder = folder;
+    rec->packName = std::move(packName);
+    rec->file = *where;
+    rec->count = count;
+    rec->directory = std::move(dir);
+    out = rec;
+    return ArchiveLoad::Loaded;
+}
+
+PakArchive* FindArchive(const std::string& folder) {
+    for (auto& a : State().archives)
+        if (!a.folder.empty() && a.folder == folder) return &a;
+    return nullptr;
+}
+
+// A name fills all 32 bytes when it has no terminator.
+std::string_view EntryName(const uint8_t* entry) {
+    const char* s = reinterpret_cast<const char*>(entry);
+    return {s, ::strnlen(s, kPakNameSize)};
+}
+
+int32_t FindEntry(const PakArchive& a, std::string_view member) {
+    for (int32_t j = 0; j < a.count; ++j)
+        if (EntryName(a.directory.Data() + size_t(j) * kPakEntrySize) == member) return j;
+    return -1;
+}
+
+// The most a stream of this many bytes can decode to.
+uint64_t LzssMaxOutput(uint64_t stored) {
+    return (stored / kLzssGroupBytes + 1) * kLzssGroupOutput;
+}
+
+// Reads and decodes entry j into the slot; false when the entry does not fit the pack file.
+bool LoadMember(PakArchive& a, int32_t j, PakFile& slot) {
+    platform::ByteReader r(
+        std::span<const uint8_t>(a.directory.Data() + size_t(j) * kPakEntrySize, kPakEntrySize));
+    r.Skip(kPakEntryOffset);
+    int32_t offset = r.I32();
+    int32_t stored = r.I32();
+    int32_t full = r.I32();
+    bool compressed = r.I32() != 0;
+    if (offset < 0 || stored < 0 || full < 0) return false;
+
+    FilePtr f = OpenForRead(a.file);
+    if (!f) return false;
+    auto size = FileSize(f.get());
+    if (!size) return false;
+    uint64_t readSize = compressed ? uint64_t(stored) : uint64_t(full);
+    if (uint64_t(offset) + readSize > *size) return false;
+    if (compressed && uint64_t(full) > LzssMaxOutput(uint64_t(stored))) return false;
+
+    MemBlock member{size_t(full)};
+    if (std::fseek(f.get(), long(offset), SEEK_SET) != 0) return false;
+    if (compressed) {
+        MemBlock packed{size_t(stored)};
+        if (!ReadExactly(f.get(), packed.Data(), packed.Size())) return false;
+        LzssDecode(packed.Span(), member.Span());
+    } else if (!ReadExactly(f.get(), member.Data(), member.Size())) {
+        return false;
+    }
+    slot.archive = &a;
+    slot.entry = j;
+    slot.member = std::move(member);
+    slot.length = size_t(full);
+    slot.pos = 0;
+    return true;
+}
+
+PakHandle OpenPlainFile(std::string_view path, std::string_view mode) {
+    PakFile& p = State().plainFile;
+    if (p.inUse) return nullptr;
+    auto where = platform::ResolveGamePath(CPath(path));
+    if (!where) return nullptr;
+    FilePtr f = OpenForRead(*where);  // the layer only ever reads
+    if (!f) return nullptr;
+    auto size = FileSize(f.get());
+    if (!size) return nullptr;
+    ResetSlot(p);
+    p.stream = std::move(f);
+    p.length = size_t(*size);
+    p.plain = true;
+    p.inUse = true;
+    p.text = mode.size() > 1 && mode[1] == 't';
+    return &p;
+}
+
+// The byte just before the position, -1 at the start.
+int PrevByte(PakFile& h) {
+    if (h.pos == 0) return -1;
+    if (!h.plain) return h.member.Data()[h.pos - 1];
+    std::fseek(h.stream.get(), long(h.pos - 1), SEEK_SET);
+    return std::fgetc(h.stream.get());  // leaves the stream at the position again
+}
+
+int NextByte(PakFile& h) {
+    if (h.pos >= h.length) return -1;
+    int c = h.plain ? std::fgetc(h.stream.get()) : h.member.Data()[h.pos];
+    if (c >= 0) ++h.pos;
+    return c;
+}
+
+}  // namespace
+
+size_t LzssDecode(std::span<const uint8_t> in, std::span<uint8_t> out) {
+    auto& ring = gLzssWindow;
+    ring.fill(0);
+    constexpr size_t kMask = kLzssRingSize - 1;
+    size_t r = kLzssRingStart, ip = 0, op = 0;
+    unsigned flags = 0;
+    int bitsLeft = 0;
+    while (op < out.size()) {
+        if (bitsLeft == 0) {
+            if (ip >= in.size()) break;
+            flags = in[ip++];
+            bitsLeft = 8;
+        }
+        bool literal = flags & 1;
+        flags >>= 1;
+        --bitsLeft;
+        if (literal) {
+            if (ip >= in.size()) break;
+            uint8_t c = in[ip++];
+            out[op++] = c;
+            ring[r] = c;
+            r = (r + 1) & kMask;
+            continue;
+        }
+        if (ip + 1 >= in.size()) break;
+        uint8_t b0 = in[ip], b1 = in[ip + 1];
+        ip += 2;
+        size_t p = b0 + (size_t(b1 & 0xF0) << 4);
+        size_t len = (b1 & 0x0F) + kLzssMinMatch;
+        for (size_t k = 0; k < len && op < out.size(); ++k) {
+            uint8_t c = ring[(p + k) & kMask];
+            out[op++] = c;
+            ring[r] = c;
+            r = (r + 1) & kMask;
+        }
+    }
+    return op;
+}
+
+void PakInit() {
+    auto& st = State();
+    for (auto& s : st.slots) ResetSlot(s);
+    ResetSlot(st.plainFile);
+    for (auto& a : st.archives) a = PakArchive{};
+}
+
+void PakFreeAll() {
+    for (auto& a : State().archives) a = PakArchive{};
+}
+
+PakHandle PakOpen(std::string_view path, std::string_view mode) {
+    std::string lower = LowerPath(path);
+    if (lower.empty() || lower.size() > kPakMaxPath) return nullptr;
+    if (PakFile* open = FindOpenSlot(lower)) return open;
+
+    PakFile* slot = nullptr;
+    for (auto& s : State().slots) {
+        if (s.name.empty()) {
+            slot = &s;
+            break;
+        }
+    }
+    if (!slot) return nullptr;
+
+    // A folder name longer than a pack file can be named after goes to the plain file.
+    size_t sep = platform::SjisFind(lower, '\\');
+    if (sep == std::string::npos || sep == 0 || sep > kMaxFolder) return OpenPlainFile(path, mode);
+    std::string folder = lower.substr(0, sep);
+    std::string member = lower.substr(sep + 1);
+
+    PakArchive* archive = FindArchive(folder);
+    if (!archive) {
+        switch (LoadArchive(folder, archive)) {
+            case ArchiveLoad::Loaded:
+                break;
+            case ArchiveLoad::NoPackFile:
+                return OpenPlainFile(path, mode);
+            case ArchiveLoad::Refused:
+                return nullptr;
+        }
+    }
+    int32_t j = FindEntry(*archive, member);
+    if (j < 0) return nullptr;
+    if (!LoadMember(*archive, j, *slot)) {
+        ResetSlot(*slot);
+        return nullptr;
+    }
+    slot->name = std::move(lower);
+    slot->text = mode.size() > 1 && mode[1] == 't';
+    return slot;
+}
+
+void PakClose(PakHandle h) {
+    if (IsOpen(h)) ResetSlot(*h);
+}
+
+size_t PakRead(void* dst, size_t itemSize, size_t itemCount, PakHandle h) {
+    if (!IsOpen(h) || h->pos >= h->length) return 0;
+    size_t left = h->length - h->pos;
+    size_t n = 0;
+    if (__builtin_mul_overflow(itemSize, itemCount, &n) || n > left) n = left;
+    if (n == 0 || !dst) return 0;
+    if (h->plain) {
+        size_t got = std::fread(dst, 1, n, h->stream.get());
+        h->pos += got;
+        return got;
+    }
+    std::memcpy(dst, h->member.Data() + h->pos, n);
+    h->pos += n;
+    return n;
+}
+
+int PakSeek(PakHandle h, long offset, int whence) {
+    if (!IsOpen(h)) return 0;
+    long base = 0, target = 0;
+    bool over = false;
+    switch (whence) {
+        case 0:
+            target = offset;
+            break;
+        case 1:
+            base = long(h->pos);
+            over = __builtin_add_overflow(base, offset, &target);
+            break;
+        case 2:
+            base = long(h->length);
+            over = __builtin_sub_overflow(base, offset, &target);
+            break;
+        default:
+            return 0;
+    }
+    if (over) target = (whence == 1) == (offset > 0) ? long(h->length) : 0;
+    if (target < 0) target = 0;
+    if (size_t(target) > h->length) target = long(h->length);
+    h->pos = size_t(target);
+    if (h->plain) std::fseek(h->stream.get(), target, SEEK_SET);
+    return 0;
+}
+
+long PakTell(PakHandle h) { return IsOpen(h) ? long(h->pos) : 0; }
+
+char* PakGets(char* buf, int n, PakHandle h) {
+    if (!IsOpen(h) || !buf) return nullptr;
+    if (n < 0) {
+        buf[0] = 0;
+        return buf;
+    }
+    int prev = PrevByte(*h);
+    long i = 0;
+    while (i <= long(n)) {
+        int c = NextByte(*h);
+        if (c < 0) return nullptr;
+        if (c == '\r') {
+            buf[i++] = '\n';
+        } else if (c == '\n') {
+            buf[i++] = prev == '\r' ? 0 : '\n';
+            break;
+        } else {
+            buf[i++] = char(c);
+        }
+        prev = c;
+    }
+    buf[i] = 0;
+    return buf;
+}
+
+void PakRewind(PakHandle h) {
+    if (!IsOpen(h)) return;
+    h->pos = 0;
+    if (h->plain) std::rewind(h->stream.get());
+}
+
+std::optional<std::vector<uint8_t>> PakReadWhole(std::string_view path) {
+    // A file the caller already holds open is read without disturbing its position.
+    PakFile* held = FindOpenSlot(LowerPath(path));
+    PakHandle h = held ? held : PakOpen(path, "rb");
+    if (!h) return std::nullopt;
+    size_t keep = h->pos;
+    std::vector<uint8_t> bytes(h->length);
+    PakRewind(h);
+    size_t got = PakRead(bytes.data(), 1, bytes.size(), h);
+    bytes.resize(got);
+    if (held) {
+        PakSeek(h, long(keep), 0);
+    } else {
+        PakClose(h);
+    }
+    return bytes;
+}
 
 }  // namespace qv

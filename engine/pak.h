@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -11,6 +12,29 @@ namespace qv {
 
 struct PakFile;  // one open member slot or the plain-file record
 using PakHandle = PakFile*;
+
+// Pack file layout: int32 entry count, then the entries, then the members' stored bytes.
+inline constexpr size_t kPakEntrySize = 48;
+inline constexpr size_t kPakNameSize = 32;  // scrambled, zero-terminated when shorter
+inline constexpr size_t kPakEntryOffset = 32;
+inline constexpr size_t kPakEntryStoredSize = 36;
+inline constexpr size_t kPakEntryFullSize = 40;
+inline constexpr size_t kPakEntryCompressed = 44;
+
+inline constexpr int kPakSlotCount = 8;
+inline constexpr int kPakArchiveCount = 16;
+inline constexpr size_t kPakMaxPath = 31;
+
+// LZSS window: a ring of 4096 bytes, zero at the start of every member, written from 4078.
+inline constexpr size_t kLzssRingSize = 4096;
+inline constexpr size_t kLzssRingStart = 4078;
+inline constexpr size_t kLzssMinMatch = 3;
+inline constexpr size_t kLzssMaxMatch = 18;
+
+// The stored byte of name byte i of entry j; unscrambling subtracts the same.
+inline uint8_t PakScrambleByte(uint8_t plain, size_t i, size_t j) {
+    return uint8_t(plain + i + j);
+}
 
 void PakInit();
 void PakFreeAll();
@@ -26,5 +50,9 @@ void PakRewind(PakHandle h);
 
 // Opens, reads the whole file and closes it: the common case for loaders.
 std::optional<std::vector<uint8_t>> PakReadWhole(std::string_view path);
+
+// Decodes an LZSS stream into out, stopping at out's end or where the stream runs out
+// (a reference cut short is dropped). Returns the bytes written.
+size_t LzssDecode(std::span<const uint8_t> in, std::span<uint8_t> out);
 
 }  // namespace qv
