@@ -1,6 +1,6 @@
 #include "field/geometry.h"
 
-#include "field/standins.h"
+#include "engine/fixed.h"
 
 namespace qv {
 

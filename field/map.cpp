@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/fixed.h"
 #include "engine/memory.h"
 #include "engine/pak.h"
 #include "field/field_view.h"
