@@ -1,0 +1,85 @@
+#include "engine/scene.h"
+
+#include "engine/standins.h"
+
+namespace qv {
+
+ShortVector LightVector = kFieldLight;
+int32_t ModelScale = 4096;
+
+MemHandle ModelVertexBuffer = 0;
+MemHandle ModelNormalBuffer = 0;
+MemHandle TriangleBuffer = 0;
+MemHandle ModelLoadBuffer = 0;
+
+std::array<SceneObject*, kMaxSceneObjects> SceneObjectList{};
+std::array<int32_t, kMaxSceneObjects> SceneObjectKeys{};
+int SceneObjectCount = 0;
+
+void AllocModelScratch() {
+    if (!ModelVertexBuffer) ModelVertexBuffer = MemAlloc(kMaxModelVertices * sizeof(ShortVector));
+    if (!ModelNormalBuffer) ModelNormalBuffer = MemAlloc(kMaxModelNormals * sizeof(ShortVector));
+    if (!TriangleBuffer) TriangleBuffer = MemAlloc(kTriangleBufferBytes);
+    if (!ModelLoadBuffer) ModelLoadBuffer = MemAlloc(kModelLoadBufferBytes);
+}
+
+void FreeModelScratch() {
+    for (MemHandle* h : {&ModelVertexBuffer, &ModelNormalBuffer, &TriangleBuffer, &ModelLoadBuffer}) {
+        MemFree(*h);
+        *h = 0;
+    }
+}
+
+int SetModelScale(int32_t s) {
+    ModelScale = s < 0 ? 0 : s > kMaxModelScale ? kMaxModelScale : s;
+    return 0;
+}
+int32_t GetModelScale() { return ModelScale; }
+void GetLightVector(ShortVector& out) { out = LightVector; }
+void SetLightVector(const ShortVector& in) { LightVector = in; }
+
+void ClearSceneList() {
+    ClearRepairMarks();
+    SceneObjectCount = 0;
+}
+
+int RegisterSceneObject(SceneObject* object) {
+    if (!object->descriptor || SceneObjectCount >= kMaxSceneObjects) {
+        object->drawn = 0;
+        return -1;
+    }
+    if (IsOutsideDrawArea(object->x, object->y, object->z)) {
+        object->drawn = 0;
+        return 0;
+    }
+    object->drawn = 1;
+    SceneObjectList[SceneObjectCount++] = object;
+    return 0;
+}
+
+void RepairUnderObject(SceneObject* object) { RepairBackground(object); }
+
+int DrawSceneObjects() {
+    int n = SceneObjectCount;
+    for (int i = 0; i < n; ++i)
+        SceneObjectKeys[i] = FixedLengthSquared2D(SceneObjectList[i]->x, SceneObjectList[i]->y);
+    // Far to near; equal keys keep the order they were registered in.
+    for (int i = 1; i < n; ++i) {
+        SceneObject* o = SceneObjectList[i];
+        int32_t k = SceneObjectKeys[i];
+        int j = i;
+        for (; j > 0 && SceneObjectKeys[j - 1] > k; --j) {
+            SceneObjectList[j] = SceneObjectList[j - 1];
+            SceneObjectKeys[j] = SceneObjectKeys[j - 1];
+        }
+        SceneObjectList[j] = o;
+        SceneObjectKeys[j] = k;
+    }
+    for (int i = 0; i < n; ++i) {
+        ProjectSceneObject(SceneObjectList[i]);
+        DrawFieldModel(SceneObjectList[i]);
+    }
+    return n;
+}
+
+}  // namespace qv
