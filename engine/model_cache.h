@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "engine/memory.h"
-#include "engine/standins.h"
+#include "engine/fixed.h"
 
 namespace qv {
 

@@ -7,7 +7,7 @@
 
 #include "engine/memory.h"
 #include "engine/model_cache.h"
-#include "engine/standins.h"
+#include "engine/fixed.h"
 
 namespace qv {
 
