@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "engine/pak.h"
-#include "engine/standins.h"
+#include "engine/lists.h"
 #include "platform/byte_reader.h"
 
 namespace qv {
@@ -36,16 +36,14 @@ void BuildAllObjects() {
 }
 
 void LoadSlots() {
-    size_t listed = ListEntryCount(WaveList);
+    size_t listed = WaveList.Count();
     for (int i = 0; i < kSoundSlotCount; i++) {
         SoundSlot& slot = gSlots[i];
         SoundObjectDestroy(slot.object);
         slot.image.Reset();
         slot.size = 0;
         if (static_cast<size_t>(i) >= listed) continue;
-        char name[33] = {};
-        std::memcpy(name, WaveList[i].name, 32);
-        PakHandle h = PakOpen(name, "rb");
+        PakHandle h = PakOpen(WaveList.Name(i), "rb");
         if (!h) continue;
         PakSeek(h, 0, SEEK_END);
         long size = PakTell(h);

@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/pak.h"
-#include "engine/standins.h"
+#include "engine/lists.h"
 #include "platform/byte_reader.h"
 #include "platform/paths.h"
 #include "support/temp_dir.h"
@@ -225,12 +224,7 @@ TEST_F(LoopbackTest, SlotsLoadFromTheListAndSurviveDeactivation) {
     std::string list = "# effects\nSE\\TONE.WAV\nSE\\MISSING.WAV\nSE\\BAD.WAV\n\nse\\tone.wav\n";
     WriteFile(dir.path() / "data" / "wave.lst", Bytes(list.begin(), list.end()));
     platform::SetGameFolder(dir.path());
-    ASSERT_EQ(LoadListFile("data\\wave.lst", &WaveList), 1);
-    if (auto probe = PakOpen("SE\\TONE.WAV", "rb")) {
-        PakClose(probe);
-    } else {
-        GTEST_SKIP() << "the pack layer does not serve plain files yet";
-    }
+    ASSERT_EQ(LoadListFile("data\\wave.lst", WaveList), 1);
 
     ASSERT_EQ(SoundInit(nullptr), 1);
     EXPECT_TRUE(GetSoundSlot(0).object);
