@@ -32,7 +32,7 @@ struct PakArchive {
     std::string packName;  // folder + ".pak"
     fs::path file;         // where the pack file was found
     int32_t count = 0;
-    MemBlock directory;    // count entries, names already unscrambled
+    MemBlock directory;  // count entries, names already unscrambled
 };
 
 }  // namespace
@@ -44,7 +44,7 @@ struct PakFile {
     MemBlock member;
     size_t length = 0;
     size_t pos = 0;
-    FilePtr stream;      // plain files only
+    FilePtr stream;  // plain files only
     bool plain = false;
     bool inUse = false;  // the plain-file record
     bool text = false;   // "rt"; plain files are read as they are on disk all the same
@@ -78,9 +78,13 @@ bool IsOpen(PakHandle h) {
 }
 
 // The caller's path up to any zero byte, as a C string would end it.
-std::string_view CPath(std::string_view path) { return path.substr(0, path.find('\0')); }
+std::string_view CPath(std::string_view path) {
+    return path.substr(0, path.find('\0'));
+}
 
-std::string LowerPath(std::string_view path) { return platform::SjisLower(CPath(path)); }
+std::string LowerPath(std::string_view path) {
+    return platform::SjisLower(CPath(path));
+}
 
 PakFile* FindOpenSlot(const std::string& lower) {
     for (auto& s : State().slots)
@@ -179,11 +183,6 @@ int32_t FindEntry(const PakArchive& a, std::string_view member) {
     return -1;
 }
 
-// The most a stream of this many bytes can decode to.
-uint64_t LzssMaxOutput(uint64_t stored) {
-    return (stored / kLzssGroupBytes + 1) * kLzssGroupOutput;
-}
-
 // Reads and decodes entry j into the slot; false when the entry does not fit the pack file.
 bool LoadMember(PakArchive& a, int32_t j, PakFile& slot) {
     platform::ByteReader r(
@@ -201,7 +200,7 @@ bool LoadMember(PakArchive& a, int32_t j, PakFile& slot) {
     if (!size) return false;
     uint64_t readSize = compressed ? uint64_t(stored) : uint64_t(full);
     if (uint64_t(offset) + readSize > *size) return false;
-    if (compressed && uint64_t(full) > LzssMaxOutput(uint64_t(stored))) return false;
+    if (compressed && uint64_t(full) > LzssMaxDecodedSize(uint64_t(stored))) return false;
 
     MemBlock member{size_t(full)};
     if (std::fseek(f.get(), long(offset), SEEK_SET) != 0) return false;
@@ -292,6 +291,10 @@ size_t LzssDecode(std::span<const uint8_t> in, std::span<uint8_t> out) {
         }
     }
     return op;
+}
+
+uint64_t LzssMaxDecodedSize(uint64_t streamBytes) {
+    return (streamBytes / kLzssGroupBytes + 1) * kLzssGroupOutput;
 }
 
 void PakInit() {
@@ -394,7 +397,9 @@ int PakSeek(PakHandle h, long offset, int whence) {
     return 0;
 }
 
-long PakTell(PakHandle h) { return IsOpen(h) ? long(h->pos) : 0; }
+long PakTell(PakHandle h) {
+    return IsOpen(h) ? long(h->pos) : 0;
+}
 
 char* PakGets(char* buf, int n, PakHandle h) {
     if (!IsOpen(h) || !buf) return nullptr;

@@ -54,5 +54,7 @@ std::optional<std::vector<uint8_t>> PakReadWhole(std::string_view path);
 // Decodes an LZSS stream into out, stopping at out's end or where the stream runs out
 // (a reference cut short is dropped). Returns the bytes written.
 size_t LzssDecode(std::span<const uint8_t> in, std::span<uint8_t> out);
+// The most a stream of this many bytes can decode to: a larger full size is a corrupt entry.
+uint64_t LzssMaxDecodedSize(uint64_t streamBytes);
 
 }  // namespace qv

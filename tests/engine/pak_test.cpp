@@ -7,19 +7,24 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/global_memory.h"
 #include "platform/paths.h"
 #include "support/temp_dir.h"
+#include "tools/gamedata/lzss.h"
+#include "tools/gamedata/pak_writer.h"
 
 namespace qv {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes B(std::string_view s) { return Bytes(s.begin(), s.end()); }
+Bytes B(std::string_view s) {
+    return Bytes(s.begin(), s.end());
+}
 
 // One directory entry as it lies in a pack file, before the name is scrambled.
 struct RawEntry {
@@ -77,9 +82,7 @@ protected:
     }
     // chr.pak: "abc.tmd" stored, "ring.bin" compressed.
     void WriteChrPak() {
-        Write("chr.pak", PackBytes(2,
-                                   {{"abc.tmd", 100, 5, 5, 0},
-                                    {"ring.bin", 105, 5, 7, 1}},
+        Write("chr.pak", PackBytes(2, {{"abc.tmd", 100, 5, 5, 0}, {"ring.bin", 105, 5, 7, 1}},
                                    Bytes{'H', 'E', 'L', 'L', 'O', 0x05, 'a', 0xEE, 0xF2, 'b'}));
     }
     static std::optional<std::string> ReadAll(PakHandle h) {
@@ -117,6 +120,9 @@ TEST_F(PakTest, SamePathTwiceIsTheSameHandle) {
     EXPECT_EQ(a, b);
     ASSERT_EQ(PakRead(c, 1, 2, b), 2u);
     EXPECT_STREQ(c, "LL");
+    // Reading the whole file meanwhile leaves the open handle where it was.
+    EXPECT_EQ(PakReadWhole("chr\\abc.tmd"), B("HELLO"));
+    EXPECT_EQ(PakTell(a), 4);
     PakClose(b);
     EXPECT_EQ(PakRead(c, 1, 1, a), 0u);  // the first close released it
 }
@@ -137,8 +143,8 @@ TEST_F(PakTest, ReadAndSeekClampToTheMember) {
         int whence;
         long tell;
     } cases[] = {
-        {3, 0, 2, 10}, {3, 2, 2, 8},  {3, -4, 0, 0}, {3, 99, 0, 10},  {3, 4, 1, 7},
-        {3, -9, 1, 0}, {3, 5, 7, 3},  {3, 11, 2, 0}, {3, LONG_MAX, 1, 10}, {3, LONG_MIN, 2, 10},
+        {3, 0, 2, 10}, {3, 2, 2, 8}, {3, -4, 0, 0}, {3, 99, 0, 10},       {3, 4, 1, 7},
+        {3, -9, 1, 0}, {3, 5, 7, 3}, {3, 11, 2, 0}, {3, LONG_MAX, 1, 10}, {3, LONG_MIN, 2, 10},
     };
     for (auto c : cases) {
         PakSeek(h, c.start, 0);
@@ -172,9 +178,9 @@ TEST_F(PakTest, GetsSplitsLinesTheSameWayFromMembersAndPlainFiles) {
         PakFreeAll();
         std::filesystem::remove_all(dir_.path());
         std::filesystem::create_directories(dir_.path());
-        Write("data.pak", PackBytes(1, {{"t.txt", 52, int32_t(c.bytes.size()),
-                                         int32_t(c.bytes.size()), 0}},
-                                    B(c.bytes)));
+        Write("data.pak",
+              PackBytes(1, {{"t.txt", 52, int32_t(c.bytes.size()), int32_t(c.bytes.size()), 0}},
+                        B(c.bytes)));
         Write("txt/t.txt", B(c.bytes));
         for (const char* path : {"data\\t.txt", "TXT\\T.TXT"}) {
             PakHandle h = PakOpen(path, "rt");
@@ -224,13 +230,18 @@ TEST_F(PakTest, LzssStreams) {
     } cases[] = {
         {"overlapping reference", kRingStream, 7, B("aaaaaab")},
         {"first reference reads the zero window", {0x00, 0x00, 0x00}, 3, Bytes(3, 0)},
-        {"reference before the ring start", {0x02, 0x10, 0x00, 'q', 0x00, 0x01}, 5,
+        {"reference before the ring start",
+         {0x02, 0x10, 0x00, 'q', 0x00, 0x01},
+         5,
          {0, 0, 0, 'q', 0}},
         {"ring wraps",
-         {0xFF, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 0xFF, 'i', 'j', 'k', 'l', 'm', 'n', 'o',
-          'p', 0x03, 'q', 'r', 0xFE, 0xF1},
-         22, B("abcdefghijklmnopqrqrqr")},
-        {"stream ends before a flag", {0xFF, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'}, 10,
+         {0xFF, 'a', 'b', 'c', 'd', 'e', 'f',  'g', 'h', 0xFF, 'i', 'j',
+          'k',  'l', 'm', 'n', 'o', 'p', 0x03, 'q', 'r', 0xFE, 0xF1},
+         22,
+         B("abcdefghijklmnopqrqrqr")},
+        {"stream ends before a flag",
+         {0xFF, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'},
+         10,
          {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 0, 0}},
         {"reference cut short", {0x01, 'a', 0xEE}, 4, {'a', 0, 0, 0}},
         {"output stops at the full size", {0x00, 0xEE, 0xFF}, 2, {0, 0}},
@@ -278,8 +289,7 @@ TEST_F(PakTest, MalformedDirectoriesAreRefused) {
 
 TEST_F(PakTest, NameWithoutTerminatorFillsTheEntry) {
     std::string full32(32, 'n');
-    Write("data.pak",
-          PackBytes(2, {{full32, 100, 1, 1, 0}, {"ok", 101, 1, 1, 0}}, B("xy")));
+    Write("data.pak", PackBytes(2, {{full32, 100, 1, 1, 0}, {"ok", 101, 1, 1, 0}}, B("xy")));
     EXPECT_EQ(PakOpen("data\\" + std::string(26, 'n'), "rb"), nullptr);
     EXPECT_EQ(ReadAll(PakOpen("data\\ok", "rb")), "y");
 }
@@ -306,6 +316,69 @@ TEST_F(PakTest, LimitsFailWithNull) {
         EXPECT_EQ(h != nullptr, k < 16) << folder;
         PakClose(h);
     }
+}
+
+TEST_F(PakTest, WriterLaysOutTheDirectoryAsTheReaderExpects) {
+    auto pak = gamedata::WritePak(
+        {{"AB", B("x"), gamedata::PakStore::Stored}, {"c", B("yz"), gamedata::PakStore::Stored}});
+    ASSERT_TRUE(pak);
+    EXPECT_EQ(*pak, PackBytes(2, {{"ab", 100, 1, 1, 0}, {"c", 101, 2, 2, 0}}, B("xyz")));
+    EXPECT_EQ((*pak)[52], 'c' + 1);  // second entry, first name byte
+    EXPECT_EQ((*pak)[52 + 31], 32);  // its 32nd byte, behind the terminator
+
+    std::string error;
+    EXPECT_FALSE(gamedata::WritePak({{std::string(32, 'n'), B("x")}}, &error));
+    EXPECT_FALSE(gamedata::WritePak({{"a", B("x")}, {"A", B("y")}}, &error));
+    EXPECT_FALSE(gamedata::WritePak({{"", B("x")}}, &error));
+}
+
+// Random bytes over alphabets of 1 to 256 letters: from all matches to none.
+TEST(Lzss, EncoderAndDecoderRoundTrip) {
+    std::mt19937 rng(20261218);
+    for (int round = 0; round < 60; ++round) {
+        size_t size = rng() % (round < 10 ? 40 : 20000);
+        unsigned letters = 1 + rng() % 256;
+        Bytes data(size);
+        for (auto& b : data) b = uint8_t(rng() % letters);
+        Bytes packed = gamedata::LzssEncode(data);
+        ASSERT_LE(packed.size(), size + size / 8 + 1);
+        ASSERT_LE(uint64_t(size), LzssMaxDecodedSize(packed.size()));
+        Bytes back(size, 0xCC);
+        ASSERT_EQ(LzssDecode(packed, back), size) << round;
+        ASSERT_EQ(back, data) << "round " << round << " letters " << letters;
+        if (letters <= 4 && size > 1000) {
+            EXPECT_LT(packed.size(), size / 2) << round;
+        }
+    }
+}
+
+TEST_F(PakTest, WriterAndReaderRoundTrip) {
+    std::mt19937 rng(7);
+    auto random = [&](size_t n, unsigned letters) {
+        Bytes b(n);
+        for (auto& c : b) c = uint8_t('a' + rng() % letters);
+        return b;
+    };
+    std::vector<gamedata::PakMember> members = {
+        {"empty.bin", {}, gamedata::PakStore::Smaller},
+        {"noise.bin", random(5000, 256), gamedata::PakStore::Smaller},
+        {"noise.lz", random(3000, 256), gamedata::PakStore::Compressed},
+        {"text.lst", random(70000, 3), gamedata::PakStore::Smaller},
+        {"zeros.tbl", Bytes(65536, 0), gamedata::PakStore::Smaller},
+        {"Upper.TIM", random(100, 2), gamedata::PakStore::Stored},
+    };
+    auto pak = gamedata::WritePak(members);
+    ASSERT_TRUE(pak);
+    Write("data.pak", *pak);
+    auto listing = gamedata::ReadPakDirectory(*pak);
+    ASSERT_TRUE(listing);
+    ASSERT_EQ(listing->size(), members.size());
+    const bool compressed[] = {false, false, true, true, true, false};
+    for (size_t k = 0; k < members.size(); ++k) {
+        EXPECT_EQ((*listing)[k].compressed, compressed[k]) << members[k].name;
+        EXPECT_EQ(PakReadWhole("DATA\\" + members[k].name), members[k].bytes) << members[k].name;
+    }
+    EXPECT_LT((*listing)[4].stored, 65536 / 8);
 }
 
 }  // namespace

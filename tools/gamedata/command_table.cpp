@@ -1,9 +1,14 @@
 #include "tools/gamedata/command_table.h"
 
+#include "tools/gamedata/pak_writer.h"
+
 namespace qv::gamedata {
 
 const std::vector<Command>& CommandTable() {
     static const std::vector<Command> table = {
+        {"pack create", "OUT.pak FILE...", RunPackCreate},
+        {"pack list", "X.pak", RunPackList},
+        {"pack extract", "X.pak MEMBER", RunPackExtract},
     };
     return table;
 }
