@@ -1,6 +1,7 @@
 #include "tools/gamedata/command_table.h"
 
 #include "tools/gamedata/pak_writer.h"
+#include "tools/gamedata/map_files.h"
 
 namespace qv::gamedata {
 
@@ -9,6 +10,8 @@ const std::vector<Command>& CommandTable() {
         {"pack create", "OUT.pak FILE...", RunPackCreate},
         {"pack list", "X.pak", RunPackList},
         {"pack extract", "X.pak MEMBER", RunPackExtract},
+        {"map build", "MAP.txt MAPDIR NAME", MapBuildCommand},
+        {"map render", "MAPDIR NAME OUT.png", MapRenderCommand},
     };
     return table;
 }
