@@ -1,6 +1,7 @@
 #include "engine/scene.h"
 
-#include "engine/standins.h"
+#include "field/geometry.h"
+#include "field/map.h"
 
 namespace qv {
 

@@ -7,6 +7,7 @@
 #include "engine/fixed.h"
 #include "engine/memory.h"
 #include "engine/pak.h"
+#include "engine/scene.h"
 #include "field/field_view.h"
 #include "field/geometry.h"
 #include "field/standins.h"
@@ -222,6 +223,18 @@ ProjectedPoint ProjectToView(int32_t x, int32_t y, int32_t z) {
     int32_t px = (int32_t(across * 2) - s.originColumn * kOne) >> 12;
     int32_t py = (int32_t(down) - s.originRow * kOne) >> 12;
     return {int16_t(px), int16_t(py), int32_t(ux + uy - 64u * kOne)};
+}
+
+void ProjectSceneObject(SceneObject* object) {
+    if (!object) return;
+    ProjectedPoint p = ProjectToView(object->x, object->y, object->z);
+    object->screenX = p.screenX;
+    object->screenY = p.screenY;
+    object->depthKey = p.depthKey;
+}
+
+void RepairBackground(SceneObject* object) {
+    if (object) RepairBackgroundBox(object->boxLeft, object->boxTop, object->boxRight, object->boxBottom);
 }
 
 void ClearRepairMarks() {
