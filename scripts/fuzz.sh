@@ -4,6 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 secs=${1:-60}
 ls fuzz/*_fuzz.cpp >/dev/null 2>&1 || { echo "no fuzz targets"; exit 0; }
+./scripts/deps.sh clang libclang-rt-14-dev
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON -DQV_BENCH=OFF -DQV_BUILD_SAMPLE=OFF >/dev/null
 cmake --build build-fuzz
 pids=()
