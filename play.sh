@@ -10,6 +10,10 @@ cmake --build build-release --target quorvan setup qvdata
 cmake --build build-release
 root=$PWD
 if [ "${1:-}" = "setup" ]; then
-  cd build-release/cd && exec "$root/build-release/setup"
+  # The CD folder: the game's files, install.inf and title.bmp, with the installer beside them.
+  mkdir -p build-release/game
+  build-release/qvdata cd build build-release/game build-release/cd build-release/quorvan
+  cp build-release/setup build-release/cd/setup
+  cd build-release/cd && exec ./setup
 fi
 cd build-release/game && exec "$root/build-release/quorvan"

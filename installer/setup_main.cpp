@@ -1,7 +1,14 @@
 // The installer program.
 #include <QApplication>
 
+#include "installer/inst_frame.h"
+#include "installer/install_state.h"
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    return 0;
+    qv::installer::ResetInstallState();
+    qv::installer::SetProgramPath(QCoreApplication::applicationFilePath().toStdString());
+    qv::installer::CInstApp theApp;
+    if (!theApp.InitInstance() || !theApp.MainWindow()) return 0;
+    return app.exec();
 }

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace qv::platform {
 namespace {
@@ -55,6 +56,15 @@ Answer RealMessageBox(const MessageBoxRequest& r) {
             break;
     }
     box.setStandardButtons(b);
+    if (r.defaultButton) {
+        static constexpr std::pair<Answer, QMessageBox::StandardButton> kButtons[] = {
+            {Answer::Ok, QMessageBox::Ok},         {Answer::Cancel, QMessageBox::Cancel},
+            {Answer::Abort, QMessageBox::Abort},   {Answer::Retry, QMessageBox::Retry},
+            {Answer::Ignore, QMessageBox::Ignore}, {Answer::Yes, QMessageBox::Yes},
+            {Answer::No, QMessageBox::No}};
+        for (auto [a, sb] : kButtons)
+            if (a == *r.defaultButton && (b & sb)) box.setDefaultButton(sb);
+    }
     return FromQt(box.exec());
 }
 
@@ -73,8 +83,9 @@ Answer CancellingAnswer(Buttons b) {
 }
 
 Answer MessageBox(void* owner, std::string_view text, std::string_view caption, Buttons buttons,
-                  Icon icon) {
-    MessageBoxRequest r{owner, std::string(text), std::string(caption), buttons, icon};
+                  Icon icon, std::optional<Answer> defaultButton) {
+    MessageBoxRequest r{owner, std::string(text), std::string(caption), buttons, icon,
+                        defaultButton};
     if (gHandler) return gHandler(r);
     return RealMessageBox(r);
 }

@@ -3,6 +3,7 @@
 // answer comes from a Qt message box, a test's answer from a queue.
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,11 +23,13 @@ struct MessageBoxRequest {
     std::string caption;    // UTF-8
     Buttons buttons = Buttons::Ok;
     Icon icon = Icon::None;
+    std::optional<Answer> defaultButton;  // the button Enter presses; the first one when unset
 };
 
 // Texts are UTF-8; game texts held as Shift-JIS are converted by the caller.
 Answer MessageBox(void* owner, std::string_view text, std::string_view caption = kDefaultCaption,
-                  Buttons buttons = Buttons::Ok, Icon icon = Icon::None);
+                  Buttons buttons = Buttons::Ok, Icon icon = Icon::None,
+                  std::optional<Answer> defaultButton = std::nullopt);
 
 using MessageBoxHandler = std::function<Answer(const MessageBoxRequest&)>;
 // Replaces the handler; an empty function restores the real one. Returns the previous one.

@@ -2,6 +2,7 @@
 
 #include "tools/gamedata/pak_writer.h"
 #include "tools/gamedata/map_files.h"
+#include "tools/gamedata/cd_build.h"
 
 namespace qv::gamedata {
 
@@ -12,6 +13,8 @@ const std::vector<Command>& CommandTable() {
         {"pack extract", "X.pak MEMBER", RunPackExtract},
         {"map build", "MAP.txt MAPDIR NAME", MapBuildCommand},
         {"map render", "MAPDIR NAME OUT.png", MapRenderCommand},
+        // installer CD
+        {"cd build", "GAMEDIR OUTDIR [PROGRAM]", CdBuildCommand},
     };
     return table;
 }

@@ -1,0 +1,181 @@
+#include "tools/gamedata/cd_build.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <system_error>
+
+#include "platform/byte_reader.h"
+#include "platform/sjis.h"
+
+namespace qv::gamedata {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr char kCdFolder[] = "QUORVAN";
+constexpr char kIniFileName[] = "quorvan.ini";
+constexpr char kDefaultDir[] = "QUORVAN";
+constexpr int kTitleSize = 64;
+
+void PutLe(std::vector<uint8_t>& out, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(v >> (8 * i)));
+}
+
+std::string Backslashed(std::string p) {
+    std::replace(p.begin(), p.end(), '/', '\\');
+    return p;
+}
+
+// A quiet stone pattern in dark blues: a tile that repeats without seams.
+std::vector<uint8_t> TitlePicture() {
+    std::vector<uint32_t> colours(256);
+    for (int i = 0; i < 256; ++i)
+        colours[size_t(i)] = uint32_t((i / 8) << 16 | (i / 5) << 8 | (40 + i * 3 / 4));
+    std::vector<uint8_t> pixels(size_t(kTitleSize) * kTitleSize);
+    for (int y = 0; y < kTitleSize; ++y) {
+        for (int x = 0; x < kTitleSize; ++x) {
+            double a = std::sin(x * 2 * M_PI / kTitleSize) + std::cos(y * 4 * M_PI / kTitleSize);
+            double b = std::sin((x + y) * 2 * M_PI / kTitleSize);
+            int v = int((a + b + 3) * 255 / 6);
+            pixels[size_t(y) * kTitleSize + size_t(x)] = uint8_t(std::clamp(v, 0, 255));
+        }
+    }
+    return WriteBmp8(kTitleSize, kTitleSize, colours, pixels);
+}
+
+bool WriteFile(const fs::path& p, const void* data, size_t size) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(static_cast<const char*>(data), std::streamsize(size));
+    return bool(out.flush());
+}
+
+fs::path OwnFolder() {
+    std::error_code ec;
+    auto self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::current_path() : self.parent_path();
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteBmp8(int width, int height, const std::vector<uint32_t>& rgbColours,
+                               const std::vector<uint8_t>& topDownPixels) {
+    uint32_t pixelBytes = uint32_t(width) * uint32_t(height);
+    uint32_t fileSize = 14 + 40 + 1024 + pixelBytes;
+    std::vector<uint8_t> out;
+    out.push_back('B');
+    out.push_back('M');
+    PutLe(out, fileSize, 4);
+    PutLe(out, 0, 4);
+    PutLe(out, 14 + 40 + 1024, 4);
+    PutLe(out, 40, 4);
+    PutLe(out, uint32_t(width), 4);
+    PutLe(out, uint32_t(height), 4);
+    PutLe(out, 1, 2);
+    PutLe(out, 8, 2);
+    PutLe(out, 0, 4);
+    PutLe(out, pixelBytes, 4);
+    PutLe(out, 2835, 4);
+    PutLe(out, 2835, 4);
+    PutLe(out, 256, 4);
+    PutLe(out, 256, 4);
+    for (int i = 0; i < 256; ++i) {
+        uint32_t c = size_t(i) < rgbColours.size() ? rgbColours[size_t(i)] : 0;
+        out.push_back(uint8_t(c));
+        out.push_back(uint8_t(c >> 8));
+        out.push_back(uint8_t(c >> 16));
+        out.push_back(0);
+    }
+    for (int y = height - 1; y >= 0; --y)
+        out.insert(out.end(), topDownPixels.begin() + long(y) * width,
+                   topDownPixels.begin() + long(y + 1) * width);
+    return out;
+}
+
+std::string WriteInstallInf(const std::string& iniFileName, const std::string& defaultDir,
+                            const std::string& directory, uint64_t installSizeMiB,
+                            const std::vector<std::string>& folders,
+                            const std::vector<std::string>& files) {
+    std::string t;
+    t += "iniFileName " + iniFileName + "\r\n";
+    t += "defaultDir " + Backslashed(defaultDir) + "\r\n";
+    t += "fileNum " + std::to_string(files.size()) + "\r\n";
+    t += "directory " + Backslashed(directory) + "\r\n";
+    t += "installSize " + std::to_string(installSizeMiB) + "\r\n";
+    t += "[file]\r\n";
+    for (const auto& f : folders) t += "<" + Backslashed(f) + "\r\n";
+    for (const auto& f : files) t += Backslashed(f) + "\r\n";
+    return t;
+}
+
+int CdBuildCommand(const Args& args) {
+    if (args.size() < 2 || args.size() > 3) {
+        std::fprintf(stderr, "usage: qvdata cd build GAMEDIR OUTDIR [PROGRAM]\n");
+        return 2;
+    }
+    fs::path game = args[0], out = args[1];
+    fs::path program = args.size() == 3 ? fs::path(args[2]) : OwnFolder() / "quorvan";
+    std::error_code ec;
+    if (!fs::is_directory(game, ec)) {
+        std::fprintf(stderr, "qvdata: %s is not a folder\n", game.c_str());
+        return 1;
+    }
+    fs::remove_all(out / kCdFolder, ec);
+    fs::create_directories(out / kCdFolder, ec);
+
+    std::vector<std::string> folders, files;
+    uint64_t total = 0;
+    for (fs::recursive_directory_iterator it(game, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string rel = fs::relative(it->path(), game).generic_string();
+        if (it->is_directory()) folders.push_back(rel);
+        else if (it->is_regular_file()) {
+            files.push_back(rel);
+            total += it->file_size();
+        }
+    }
+    std::sort(folders.begin(), folders.end());  // a folder comes before the folders in it
+    std::sort(files.begin(), files.end());
+    fs::copy(game, out / kCdFolder, fs::copy_options::recursive, ec);
+    if (ec) {
+        std::fprintf(stderr, "qvdata: cannot copy %s: %s\n", game.c_str(), ec.message().c_str());
+        return 1;
+    }
+    if (fs::is_regular_file(program, ec)) {
+        fs::copy_file(program, out / kCdFolder / "quorvan", fs::copy_options::overwrite_existing,
+                      ec);
+        files.push_back("quorvan");
+        total += fs::file_size(program, ec);
+    } else {
+        std::fprintf(stderr, "qvdata: no game program at %s; the CD holds the data only\n",
+                     program.c_str());
+    }
+
+    // install.inf is Shift-JIS, like every text of the game.
+    auto toSjis = [](std::vector<std::string>& names) {
+        for (auto& n : names) {
+            auto s = platform::Utf8ToSjis(n);
+            if (!s) return false;
+            n = *s;
+        }
+        return true;
+    };
+    if (!toSjis(folders) || !toSjis(files)) {
+        std::fprintf(stderr, "qvdata: a file name has no Shift-JIS spelling\n");
+        return 1;
+    }
+    uint64_t sizeMiB = (total + (1u << 20) - 1) / (1u << 20) + 1;
+    std::string inf = WriteInstallInf(kIniFileName, kDefaultDir, kCdFolder, sizeMiB, folders, files);
+    auto title = TitlePicture();
+    if (!WriteFile(out / "install.inf", inf.data(), inf.size()) ||
+        !WriteFile(out / "title.bmp", title.data(), title.size())) {
+        std::fprintf(stderr, "qvdata: cannot write into %s\n", out.c_str());
+        return 1;
+    }
+    std::printf("CD folder %s: %zu files, %llu MiB\n", out.c_str(), files.size(),
+                (unsigned long long)sizeMiB);
+    return 0;
+}
+
+}  // namespace qv::gamedata
