@@ -1,0 +1,279 @@
+#include "engine/raster.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/fixed.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int kMaxExtent = 4096;  // widest and tallest triangle drawn, in pixels
+
+// What one call draws with, copied out of the render state so that the pixel loops keep it in
+// registers: a write through a byte pointer could otherwise alias any of it.
+struct Setup {
+    int width = 0;
+    int height = 0;
+    const int32_t* recip = nullptr;
+    uint8_t* colour = nullptr;
+    ptrdiff_t colourPitch = 0;
+    const int8_t* mask = nullptr;
+    ptrdiff_t maskPitch = 0;
+    const uint8_t* texture = nullptr;
+    uint32_t rowMask = 0;
+    const uint8_t* shade = nullptr;  // smooth form: the whole table; flat form: the triangle's row
+    const uint8_t* blend = nullptr;
+    int8_t maskLevel = 0;
+};
+
+// The pixel operations. Each gets the texel, its shaded colour and the pixel, and decides
+// without a branch: a pixel that is not drawn is rewritten with its own value.
+inline uint8_t Select(bool draw, uint8_t nu, uint8_t old) {
+    uint8_t m = uint8_t(-uint8_t(draw));
+    return uint8_t((nu & m) | (old & ~m));
+}
+
+struct MaskedOp {
+    static constexpr bool kUsesMask = true;
+    static constexpr bool kFlatOnly = false;
+    static constexpr int kStride = 1;
+    static void Write(const Setup& st, uint8_t* dst, const int8_t* mask, uint8_t t, uint8_t c) {
+        *dst = Select((t != 0) & (*mask <= st.maskLevel), c, *dst);
+    }
+};
+
+struct MaskedMeshOp : MaskedOp {
+    static constexpr int kStride = 2;  // every other pixel: column + row even
+};
+
+struct PlainOp {
+    static constexpr bool kUsesMask = false;
+    static constexpr bool kFlatOnly = false;
+    static constexpr int kStride = 1;
+    static void Write(const Setup&, uint8_t* dst, const int8_t*, uint8_t t, uint8_t c) {
+        *dst = Select(t != 0, c, *dst);
+    }
+};
+
+struct BlendOp : PlainOp {
+    static void Write(const Setup& st, uint8_t* dst, const int8_t*, uint8_t t, uint8_t c) {
+        uint8_t old = *dst;
+        *dst = Select(t != 0, st.blend[(unsigned(c) << 8) | old], old);
+    }
+};
+
+struct FlatOpaqueOp : PlainOp {
+    static constexpr bool kFlatOnly = true;
+    static void Write(const Setup&, uint8_t* dst, const int8_t*, uint8_t, uint8_t c) { *dst = c; }
+};
+
+// One edge of the triangle: 16.16 position, shade and texel coordinates, and their steps per row.
+struct Edge {
+    int32_t x, s, u, v;
+    int32_t dx, ds, du, dv;
+
+    void Start(const TriangleVertex& a, const TriangleVertex& b, const int32_t* recip) {
+        int32_t r = recip[std::abs(b.y - a.y)];
+        x = a.x * kFixedOne;
+        s = a.shade * kFixedOne;
+        u = a.u * kFixedOne;
+        v = a.v * kFixedOne;
+        // ((b - a) << 16) * r >> 16 in 64 bits is exactly (b - a) * r.
+        dx = (b.x - a.x) * r;
+        ds = (b.shade - a.shade) * r;
+        du = (b.u - a.u) * r;
+        dv = (b.v - a.v) * r;
+    }
+    void Step() {
+        x = WrapAdd(x, dx);
+        s = WrapAdd(s, ds);
+        u = WrapAdd(u, du);
+        v = WrapAdd(v, dv);
+    }
+};
+
+inline uint32_t SpanStep(int32_t from, int32_t to, int32_t recip) {
+    return uint32_t(int32_t((int64_t(WrapSub(to, from)) * recip) >> 16));
+}
+
+// The inner loop: n pixels `stride` apart, coordinates advancing by their steps. Accumulators
+// are unsigned so that they wrap like the texture does.
+template <class Op, bool Smooth, int Stride>
+void Pixels(const Setup& st, uint8_t* dst, const int8_t* mask, int n, uint32_t s, uint32_t u, uint32_t v,
+            uint32_t ds, uint32_t du, uint32_t dv) {
+    const Setup local = st;
+    const uint8_t* tex = local.texture;
+    const uint8_t* shade = local.shade;
+    const uint32_t rowMask = local.rowMask;
+    for (int k = 0; k < n; ++k) {
+        uint8_t t = tex[((v >> 8) & rowMask) + ((u >> 16) & 255u)];
+        uint8_t c = Smooth ? shade[(((s >> 16) & 15u) << 8) | t] : shade[t];
+        Op::Write(local, dst, mask, t, c);
+        dst += Stride;
+        if constexpr (Op::kUsesMask) mask += Stride;
+        if constexpr (Smooth) s += ds;
+        u += du;
+        v += dv;
+    }
+}
+
+// One row. A rightward span runs from the left edge and never reaches column W - 1; a leftward
+// span runs from the right edge down to column 0 at most.
+template <class Op, bool Smooth, bool Rightward>
+void Span(const Setup& st, int row, const Edge& left, const Edge& right) {
+    int first, count;
+    if constexpr (Rightward) {
+        first = left.x >> 16;
+        int end = std::min(right.x >> 16, st.width - 1);
+        count = int16_t(end - first);
+    } else {
+        first = right.x >> 16;
+        int stop = std::max(left.x >> 16, -1);
+        count = first - stop;
+    }
+    int w = WrapSub(right.x, left.x) >> 16;
+    // A span with pixels always has a width of 0 to 4095; the tests only keep stray values away
+    // from the table.
+    if (count <= 0 || w < 0 || w >= kMaxExtent) return;
+
+    int skip = 0, n = count;
+    if constexpr (Op::kStride == 2) {
+        skip = (first + row) & 1;
+        n = (count - skip + 1) / 2;
+        if (n <= 0) return;
+    }
+    int x0 = Rightward ? first + skip : first - skip;
+    // The mesh steps two pixels' worth from one visited pixel to the next.
+    int32_t recip = st.recip[w] * Op::kStride;
+    uint32_t ds = Smooth ? SpanStep(left.s, right.s, recip) : 0;
+    uint32_t du = SpanStep(left.u, right.u, recip);
+    uint32_t dv = SpanStep(left.v, right.v, recip);
+    const Edge& from = Rightward ? left : right;
+    if constexpr (!Rightward) {
+        ds = 0u - ds;
+        du = 0u - du;
+        dv = 0u - dv;
+    }
+    uint8_t* dst = st.colour + row * st.colourPitch + x0;
+    const int8_t* mask = Op::kUsesMask ? st.mask + row * st.maskPitch + x0 : nullptr;
+    constexpr int kStep = Rightward ? Op::kStride : -Op::kStride;
+    Pixels<Op, Smooth, kStep>(st, dst, mask, n, uint32_t(from.s), uint32_t(from.u), uint32_t(from.v), ds, du, dv);
+}
+
+struct Corners {
+    const TriangleVertex* top;
+    const TriangleVertex* mid;
+    const TriangleVertex* bottom;
+};
+
+// Down from the top corner when no corner lies above row 0, else up from the bottom corner;
+// a downward walk never draws the bottom row, an upward one never the top row.
+template <class Op, bool Smooth, bool Rightward>
+void Walk(const Setup& st, const Corners& c, bool up, bool shortIsLeft) {
+    const TriangleVertex& first = up ? *c.bottom : *c.top;
+    const TriangleVertex& last = up ? *c.top : *c.bottom;
+    const TriangleVertex& mid = *c.mid;
+    const int dir = up ? -1 : 1;
+    Edge longEdge, shortEdge;
+    longEdge.Start(first, last, st.recip);
+    shortEdge.Start(first, mid, st.recip);
+    auto rows = [&](int row, int n) {
+        const Edge& left = shortIsLeft ? shortEdge : longEdge;
+        const Edge& right = shortIsLeft ? longEdge : shortEdge;
+        for (; n > 0; --n, row += dir) {
+            Span<Op, Smooth, Rightward>(st, row, left, right);
+            longEdge.Step();
+            shortEdge.Step();
+        }
+    };
+    if (up) {
+        rows(first.y, first.y - std::max<int>(mid.y, -1));
+        if (mid.y < 0) return;
+    } else {
+        rows(first.y, std::min<int>(mid.y, st.height) - first.y);
+        if (mid.y >= st.height) return;
+    }
+    shortEdge.Start(mid, last, st.recip);
+    rows(mid.y, up ? mid.y + 1 : std::min<int>(last.y, st.height) - mid.y);
+}
+
+// The corner order: the rules give three different corners for any three rows.
+Corners SortByRow(std::span<const TriangleVertex, 3> t) {
+    int y0 = t[0].y, y1 = t[1].y, y2 = t[2].y;
+    int top, bottom;
+    if (y0 < y1) {
+        top = y2 > y0 ? 0 : 2;
+        bottom = y2 >= y1 ? 2 : 1;
+    } else {
+        top = y2 < y1 ? 2 : 1;
+        bottom = y2 > y0 ? 2 : 0;
+    }
+    return {&t[top], &t[3 - top - bottom], &t[bottom]};
+}
+
+// True when the triangle lies along one axis in a way that is never drawn: past both edges,
+// too large, or wholly off the low or high side.
+bool RejectAxis(int a, int b, int c, int size) {
+    int lo = std::min({size - 1, a, b, c});
+    int hi = std::max({0, a, b, c});
+    return (lo < 0 && hi >= size) || hi - lo >= kMaxExtent || hi <= 0 || lo >= size - 1;
+}
+
+bool SurfaceHolds(const platform::Surface8& s, int width, int height) {
+    return s.pixels && s.width >= width && s.height >= height && s.pitch >= width;
+}
+
+template <class Op>
+void Draw(std::span<const TriangleVertex, 3> t) {
+    const RenderState& rs = gRenderState;
+    Setup st;
+    st.width = rs.RasterWidth;
+    st.height = rs.RasterHeight;
+    if (st.width <= 0 || st.height <= 0 || !SurfaceHolds(rs.ColourTarget, st.width, st.height)) return;
+    if (Op::kUsesMask && !SurfaceHolds(rs.MaskTarget, st.width, st.height)) return;
+    st.rowMask = uint32_t(rs.TextureRowMask);
+    if (rs.TexturePixels.size() < size_t(st.rowMask) + kTextureWidth) return;
+    st.texture = rs.TexturePixels.data();
+    st.recip = rs.ReciprocalTable.data();
+    st.colour = rs.ColourTarget.pixels;
+    st.colourPitch = rs.ColourTarget.pitch;
+    if constexpr (Op::kUsesMask) {
+        st.mask = reinterpret_cast<const int8_t*>(rs.MaskTarget.pixels);
+        st.maskPitch = rs.MaskTarget.pitch;
+    }
+    st.blend = rs.BlendTable.data();
+    st.maskLevel = int8_t(t[1].flag);
+
+    const bool smooth = !Op::kFlatOnly && rs.SmoothShading != 0;
+    st.shade = rs.ShadeTable.data();
+    if (!smooth) st.shade += ((t[0].shade + t[1].shade + t[2].shade) / 3 % kShadeLevels) * 256;
+
+    Corners c = SortByRow(t);
+    if (RejectAxis(t[0].x, t[1].x, t[2].x, st.width) || RejectAxis(t[0].y, t[1].y, t[2].y, st.height)) return;
+    int height = c.bottom->y - c.top->y;
+    if (height <= 0) return;
+    int xcut = (c.mid->y - c.top->y) * (c.bottom->x - c.top->x) / height;
+    bool shortIsLeft = xcut > c.mid->x - c.top->x;
+    bool up = std::min({t[0].y, t[1].y, t[2].y}) < 0;
+    bool rightward = std::min({t[0].x, t[1].x, t[2].x}) >= 0;
+
+    if (smooth) {
+        if (rightward) Walk<Op, true, true>(st, c, up, shortIsLeft);
+        else Walk<Op, true, false>(st, c, up, shortIsLeft);
+    } else {
+        if (rightward) Walk<Op, false, true>(st, c, up, shortIsLeft);
+        else Walk<Op, false, false>(st, c, up, shortIsLeft);
+    }
+}
+
+}  // namespace
+
+void DrawTriMasked(std::span<const TriangleVertex, 3> tri) { Draw<MaskedOp>(tri); }
+void DrawTriMaskedMesh(std::span<const TriangleVertex, 3> tri) { Draw<MaskedMeshOp>(tri); }
+void DrawTri(std::span<const TriangleVertex, 3> tri) { Draw<PlainOp>(tri); }
+void DrawTriBlend(std::span<const TriangleVertex, 3> tri) { Draw<BlendOp>(tri); }
+void DrawTriFlatOpaque(std::span<const TriangleVertex, 3> tri) { Draw<FlatOpaqueOp>(tri); }
+
+}  // namespace qv
