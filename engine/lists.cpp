@@ -100,7 +100,9 @@ std::string_view NameList::Name(int n) const {
     return e ? e->View() : std::string_view();
 }
 
-std::span<const CatalogueList> CatalogueLists() { return kLists; }
+std::span<const CatalogueList> CatalogueLists() {
+    return kLists;
+}
 
 std::vector<ListEntry> ParseListFile(std::span<const uint8_t> bytes) {
     std::vector<ListEntry> entries;
@@ -111,8 +113,8 @@ std::vector<ListEntry> ParseListFile(std::span<const uint8_t> bytes) {
         // A last line without its line feed never made it into the lists.
         if (!endedWithLf) break;
         if (line.empty() || line[0] == '#') continue;
-        std::string_view word = CutSjis(FirstWord(line.substr(0, kEntryLineCut)),
-                                        kListEntrySize - 1);
+        std::string_view word =
+            CutSjis(FirstWord(line.substr(0, kEntryLineCut)), kListEntrySize - 1);
         ListEntry e;
         std::memcpy(e.name.data(), word.data(), word.size());
         entries.push_back(e);
@@ -172,9 +174,9 @@ std::optional<std::string> FormatNameTemplate(std::string_view tmpl, std::span<c
         spec += conv;
         char buf[128];
         int value = args[used++];
-        int n = (conv == 'd' || conv == 'i') ? std::snprintf(buf, sizeof buf, spec.c_str(), value)
-                                             : std::snprintf(buf, sizeof buf, spec.c_str(),
-                                                             static_cast<unsigned>(value));
+        int n = (conv == 'd' || conv == 'i')
+                    ? std::snprintf(buf, sizeof buf, spec.c_str(), value)
+                    : std::snprintf(buf, sizeof buf, spec.c_str(), static_cast<unsigned>(value));
         if (n < 0 || size_t(n) >= sizeof buf) return std::nullopt;
         out.append(buf, size_t(n));
     }
@@ -189,12 +191,16 @@ std::string ModelVariantName(const NameList& list, int index, int variant) {
     return std::string(list.Name(index)) + hex;
 }
 
-std::optional<std::string> FaceFileName(int a, int b) { return FormatFrom(FaceList, 0, {a, b}); }
+std::optional<std::string> FaceFileName(int a, int b) {
+    return FormatFrom(FaceList, 0, {a, b});
+}
 
 std::optional<std::string> EquipmentModelName(int itemId) {
     return FormatFrom(DataList, 2, {itemId});
 }
 
-std::optional<std::string> EffectModelName(int number) { return FormatFrom(DataList, 3, {number}); }
+std::optional<std::string> EffectModelName(int number) {
+    return FormatFrom(DataList, 3, {number});
+}
 
 }  // namespace qv

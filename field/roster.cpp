@@ -187,8 +187,12 @@ int TakeStepFlag() {
     return f;
 }
 
-void SetStepFlag() { gStepFlag = 1; }
+void SetStepFlag() {
+    gStepFlag = 1;
+}
 
-size_t GetPartyBlockSize() { return kPartyBlockSize; }
+size_t GetPartyBlockSize() {
+    return kPartyBlockSize;
+}
 
 }  // namespace qv

@@ -66,7 +66,7 @@ struct ActorRecord {
     SceneObject* object = nullptr;  // the walker's model instance
     std::array<uint8_t, 3> cell{};  // x, y, z
     uint8_t walkMode = 0;
-    uint8_t facing = 0;  // sector 0..7
+    uint8_t facing = 0;     // sector 0..7
     uint8_t modelName = 0;  // model name index (user.lst for party walkers)
     uint8_t variant = 0;    // animation number
     uint8_t conditionType = 0;

@@ -76,8 +76,12 @@ void ScrambleSaveBody(std::span<uint8_t> body, int32_t seed) {
     }
 }
 
-void UnscrambleSaveBody(std::span<uint8_t> body, int32_t seed) { ScrambleSaveBody(body, seed); }
+void UnscrambleSaveBody(std::span<uint8_t> body, int32_t seed) {
+    ScrambleSaveBody(body, seed);
+}
 
-size_t GetSaveBodySize() { return kSaveBodySize; }
+size_t GetSaveBodySize() {
+    return kSaveBodySize;
+}
 
 }  // namespace qv

@@ -42,10 +42,18 @@ inline constexpr int kBoxesPerMap = 32;
 // Checked access by number. Out of range: reads 0, writes are dropped (returns false).
 uint8_t GetTableByte(const VariableTable& t, int index);
 bool SetTableByte(VariableTable& t, int index, uint8_t value);
-inline uint8_t GetFlag(int n) { return GetTableByte(FlagArray, n); }
-inline bool SetFlag(int n, uint8_t v) { return SetTableByte(FlagArray, n, v); }
-inline uint8_t GetItemCount(int id) { return GetTableByte(InventoryCounts, id); }
-inline bool SetItemCount(int id, uint8_t v) { return SetTableByte(InventoryCounts, id, v); }
+inline uint8_t GetFlag(int n) {
+    return GetTableByte(FlagArray, n);
+}
+inline bool SetFlag(int n, uint8_t v) {
+    return SetTableByte(FlagArray, n, v);
+}
+inline uint8_t GetItemCount(int id) {
+    return GetTableByte(InventoryCounts, id);
+}
+inline bool SetItemCount(int id, uint8_t v) {
+    return SetTableByte(InventoryCounts, id, v);
+}
 // A box outside 0..31 or a map whose boxes lie past the table reads 0 and writes nothing.
 uint8_t GetTreasureFlag(int map, int box);
 bool SetTreasureFlag(int map, int box, uint8_t value);

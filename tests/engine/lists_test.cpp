@@ -14,7 +14,9 @@
 namespace qv {
 namespace {
 
-std::vector<uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> Bytes(std::string_view s) {
+    return {s.begin(), s.end()};
+}
 
 std::vector<std::string> Names(std::string_view file) {
     std::vector<std::string> out;
@@ -36,22 +38,26 @@ TEST(ListFileTest, LineRules) {
         Strings names;
     } cases[] = {
         {"comment, empty, two words, blanks, word",
-         "# doors\n\ndoor01 extra\n   \t \ndoor02\n", {"door01", "", "door02"}},
+         "# doors\n\ndoor01 extra\n   \t \ndoor02\n",
+         {"door01", "", "door02"}},
         {"CR LF lines and a CR LF-only line", "a01\r\n\r\nb02\r\n", {"a01", "b02"}},
         {"last line without line feed is lost", "one\ntwo", {"one"}},
         {"a single line without line feed", "one", {}},
         {"leading blanks before the word", "  \tmap01   # x\n", {"map01"}},
-        {"word cut by the 32-byte line cut", std::string(20, ' ') + "abcdefghijklmnop\n",
+        {"word cut by the 32-byte line cut",
+         std::string(20, ' ') + "abcdefghijklmnop\n",
          {"abcdefghijkl"}},
         {"word of 32 bytes keeps 31", std::string(32, 'a') + "\n", {long31}},
         {"word of 40 bytes keeps 31", std::string(40, 'b') + "\n", {std::string(31, 'b')}},
         {"Shift-JIS names", kanji + "\n" + namae + " " + kanji + "\n", {kanji, namae}},
         {"half a character at the cut is dropped",
-         std::string(29, ' ') + kanji + "\n", {"\x8a\xbf"}},
+         std::string(29, ' ') + kanji + "\n",
+         {"\x8a\xbf"}},
         {"hash inside a line is part of the word", "a#b\n", {"a#b"}},
         {"zero byte ends the line", std::string("ab\0cd\n", 6), {"ab"}},
         {"empty file", "", {}},
-        {"a very long line is one entry", std::string(3000, 'z') + "\nnext\n",
+        {"a very long line is one entry",
+         std::string(3000, 'z') + "\nnext\n",
          {std::string(31, 'z'), "next"}},
     };
     for (const auto& c : cases) EXPECT_EQ(Names(c.file), c.names) << c.what;
@@ -96,8 +102,7 @@ TEST(ListFileTest, TemplateFormatter) {
         {"tail%", {}, std::nullopt},
         {"", {}, ""},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(FormatNameTemplate(c.tmpl, c.args), c.out) << c.tmpl;
+    for (const auto& c : cases) EXPECT_EQ(FormatNameTemplate(c.tmpl, c.args), c.out) << c.tmpl;
 }
 
 // Writes data\*.lst into a fresh game folder.

@@ -91,8 +91,8 @@ TEST(CharacterRecordTest, FieldAccessByOffset) {
         int offset, width;
         uint32_t value;
     } cases[] = {
-        {6, 2, 55}, {16, 4, 1000}, {122, 2, 0}, {124, 4, 1}, {126, 2, 0},
-        {127, 2, 0}, {128, 2, 0}, {-2, 2, 0}, {125, 4, 0}, {6, 3, 0},
+        {6, 2, 55},  {16, 4, 1000}, {122, 2, 0}, {124, 4, 1}, {126, 2, 0},
+        {127, 2, 0}, {128, 2, 0},   {-2, 2, 0},  {125, 4, 0}, {6, 3, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReadCharacterField(r, c.offset, c.width), c.value) << c.offset << "," << c.width;
