@@ -127,17 +127,10 @@ TEST_F(PakTest, SamePathTwiceIsTheSameHandle) {
     EXPECT_EQ(PakRead(c, 1, 1, a), 0u);  // the first close released it
 }
 
-TEST_F(PakTest, ReadAndSeekClampToTheMember) {
-    Write("data.pak", PackBytes(1, {{"ten", 52, 10, 10, 0}}, B("0123456789")));
-    PakHandle h = PakOpen("data\\ten", "rb");
-    ASSERT_NE(h, nullptr);
-    char buf[16];
-    EXPECT_EQ(PakRead(buf, 4, 3, h), 10u);
-    EXPECT_EQ(PakTell(h), 10);
-    EXPECT_EQ(PakRead(buf, 4, 3, h), 0u);
-    PakRewind(h);
-    EXPECT_EQ(PakRead(buf, SIZE_MAX, 2, h), 10u);
-
+TEST_F(PakTest, ReadAndSeekClampToTheFileFromMembersAndPlainFiles) {
+    const std::string ten = "0123456789";
+    Write("data.pak", PackBytes(1, {{"ten", 52, 10, 10, 0}}, B(ten)));
+    Write("txt/ten", B(ten));
     struct Case {
         long start, offset;
         int whence;
@@ -146,17 +139,35 @@ TEST_F(PakTest, ReadAndSeekClampToTheMember) {
         {3, 0, 2, 10}, {3, 2, 2, 8}, {3, -4, 0, 0}, {3, 99, 0, 10},       {3, 4, 1, 7},
         {3, -9, 1, 0}, {3, 5, 7, 3}, {3, 11, 2, 0}, {3, LONG_MAX, 1, 10}, {3, LONG_MIN, 2, 10},
     };
-    for (auto c : cases) {
-        PakSeek(h, c.start, 0);
-        EXPECT_EQ(PakSeek(h, c.offset, c.whence), 0);
-        EXPECT_EQ(PakTell(h), c.tell) << c.offset << " whence " << c.whence;
+    for (const char* path : {"data\\ten", "txt\\ten"}) {
+        PakHandle h = PakOpen(path, "rb");
+        ASSERT_NE(h, nullptr) << path;
+        char buf[16];
+        EXPECT_EQ(PakRead(buf, 4, 3, h), 10u) << path;
+        EXPECT_EQ(PakTell(h), 10);
+        EXPECT_EQ(PakRead(buf, 4, 3, h), 0u);
+        PakRewind(h);
+        EXPECT_EQ(PakRead(buf, SIZE_MAX, 2, h), 10u);
+
+        for (auto c : cases) {
+            PakSeek(h, c.start, 0);
+            EXPECT_EQ(PakSeek(h, c.offset, c.whence), 0);
+            EXPECT_EQ(PakTell(h), c.tell) << path << " " << c.offset << " whence " << c.whence;
+            // The next read starts at the position told.
+            size_t got = PakRead(buf, 1, 1, h);
+            EXPECT_EQ(got, c.tell < 10 ? 1u : 0u) << path;
+            if (got) {
+                EXPECT_EQ(buf[0], ten[size_t(c.tell)]) << path;
+            }
+        }
+        PakRewind(h);
+        EXPECT_EQ(PakTell(h), 0);
+        PakClose(h);
     }
-    PakRewind(h);
-    EXPECT_EQ(PakTell(h), 0);
+    char buf[1];
     EXPECT_EQ(PakRead(buf, 1, 1, nullptr), 0u);
     EXPECT_EQ(PakTell(nullptr), 0);
     EXPECT_EQ(PakSeek(nullptr, 1, 0), 0);
-    PakClose(h);
 }
 
 // The same line rules from a member and from a plain file.
