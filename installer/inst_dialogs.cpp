@@ -191,6 +191,8 @@ CInstBrowseDlg::CInstBrowseDlg() {
             [this] { QDialog::reject(); });
     connect(list_, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* i) { OnDblclkDirList(i); });
+    connect(drives_, &QComboBox::currentIndexChanged, this,
+            [this](int i) { OnSelchangeDrive(i); });
 }
 
 void CInstBrowseDlg::FillList(const fs::path& folder) {
@@ -227,8 +229,6 @@ void CInstBrowseDlg::OnInitDialog() {
     }
     drives_->setCurrentIndex(best);
     drives_->blockSignals(false);
-    connect(drives_, &QComboBox::currentIndexChanged, this,
-            [this](int i) { OnSelchangeDrive(i); }, Qt::UniqueConnection);
     list_->setFocus();
 }
 

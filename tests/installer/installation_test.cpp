@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTimer>
 #include <fstream>
 #include <functional>
@@ -397,6 +398,46 @@ TEST(InstallProgress, EntriesThatClimbOutAreRefused) {
         EXPECT_FALSE(fs::exists(tmp.path() / "dest/evil"));
         ResetInstallState();
     }
+}
+
+}  // namespace
+}  // namespace qv::installer
+
+namespace qv::installer {
+namespace {
+
+TEST(InstallBrowser, OkNamesTheLastLevelOfTheDefaultFolderUnderTheCurrentOne) {
+    EnsureApp();
+    qv::test::TempDir tmp;
+    fs::create_directories(tmp.path() / "GAMES/OLD");
+    const fs::path root = fs::canonical(tmp.path());
+    ResetInstallState();
+    DefaultDir = "GAMES/NEW";
+    struct Case {
+        fs::path current;
+        std::string picked;  // an entry double-clicked first, or empty
+        std::string path;
+    };
+    const Case cases[] = {
+        {root / "GAMES", "", (root / "GAMES/NEW").string()},
+        {root / "GAMES", "[OLD]", (root / "GAMES/OLD/NEW").string()},
+        {root / "GAMES", "[..]", (root / "NEW").string()},
+        {"/", "", "/NEW"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        CurrentFolder = c.current;
+        CInstBrowseDlg b;
+        b.OnInitDialog();
+        if (!c.picked.empty()) {
+            auto items = b.List()->findItems(QString::fromStdString(c.picked), Qt::MatchExactly);
+            ASSERT_EQ(items.size(), 1);
+            b.OnDblclkDirList(items[0]);
+        }
+        b.OnOK();
+        EXPECT_EQ(b.Path().toStdString(), c.path);
+    }
+    ResetInstallState();
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ std::string Backslashed(std::string p) {
 std::vector<uint8_t> TitlePicture() {
     std::vector<uint32_t> colours(256);
     for (int i = 0; i < 256; ++i)
-        colours[size_t(i)] = uint32_t((i / 8) << 16 | (i / 5) << 8 | (40 + i * 3 / 4));
+        colours[size_t(i)] = uint32_t((10 + i / 6) << 16 | (14 + i / 5) << 8 | (30 + i / 3));
     std::vector<uint8_t> pixels(size_t(kTitleSize) * kTitleSize);
     for (int y = 0; y < kTitleSize; ++y) {
         for (int x = 0; x < kTitleSize; ++x) {
