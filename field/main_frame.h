@@ -3,9 +3,11 @@
 // (CMainWnd); tests implement it with a recorder. No window type appears here.
 #include <cstdint>
 
+#include "engine/music.h"
+
 namespace qv {
 
-class MainFrame {
+class MainFrame : public MidiNotifyTarget {
 public:
     virtual ~MainFrame() = default;
 
@@ -24,6 +26,9 @@ public:
     virtual void RefreshParty() = 0;
     virtual void RefreshItemList() = 0;
     virtual void RefreshGold() = 0;
+
+    // A song reached its end; the music player takes it from here.
+    void MidiNotify() override { OnMidiNotify(); }
 };
 
 // Set once at start-up by the application; null in tests that run no frame.

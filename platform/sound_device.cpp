@@ -296,6 +296,11 @@ void SoundDevice::Render(std::span<int16_t> out) {
     }
     static auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
     if (render) render(static_cast<ALCdevice*>(device_), out.data(), static_cast<ALCsizei>(frames));
+    while (!deferred_.empty()) {
+        auto calls = std::move(deferred_);
+        deferred_.clear();
+        for (auto& fn : calls) fn();
+    }
 }
 
 // ---------------------------------------------------------------- the game's device

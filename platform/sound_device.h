@@ -106,8 +106,11 @@ public:
     std::unique_ptr<SoundVoice> DuplicateVoice(const SoundVoice& voice);
     std::unique_ptr<SoundStream> CreateStream(uint32_t rate, int channels, SoundStream::FillFn fill);
 
-    // Loopback only: feeds the streams and mixes `out.size() / 2` stereo frames into `out`.
+    // Loopback only: feeds the streams and mixes `out.size() / 2` stereo frames into `out`,
+    // then runs what the streams' fill functions deferred.
     void Render(std::span<int16_t> out);
+    // Loopback only: runs `fn` at the end of the current Render, once nothing is being mixed.
+    void Defer(std::function<void()> fn) { deferred_.push_back(std::move(fn)); }
 
     // Voices and streams alive on this device.
     int LiveSources() const { return liveSources_; }
@@ -125,6 +128,7 @@ private:
     bool floatFormats_ = false;
     int liveSources_ = 0;
     std::vector<SoundStream*> streams_;  // loopback: fed by Render
+    std::vector<std::function<void()>> deferred_;
 };
 
 // The game's audio device: the one already open, else a newly opened one (through the opener

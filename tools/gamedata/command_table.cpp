@@ -3,6 +3,7 @@
 #include "tools/gamedata/pak_writer.h"
 #include "tools/gamedata/map_files.h"
 #include "tools/gamedata/cd_build.h"
+#include "tools/gamedata/sound_files.h"
 
 namespace qv::gamedata {
 
@@ -15,6 +16,8 @@ const std::vector<Command>& CommandTable() {
         {"map render", "MAPDIR NAME OUT.png", MapRenderCommand},
         // installer CD
         {"cd build", "GAMEDIR OUTDIR [PROGRAM]", CdBuildCommand},
+        {"wave effect", "NAME OUT.wav", WaveEffectCommand},
+        {"midi build", "SONG.txt OUT.mid", MidiBuildCommand},
     };
     return table;
 }

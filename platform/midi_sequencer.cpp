@@ -1,0 +1,232 @@
+#include "platform/midi_sequencer.h"
+
+#include <fluidsynth.h>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/midi_file.h"
+#include "platform/sound_device.h"
+
+namespace qv::platform {
+
+namespace {
+
+// Songs are a few kilobytes; anything past this is not one of ours.
+constexpr std::uintmax_t kMaxSongBytes = 16u << 20;
+constexpr size_t kMaxRenderFrames = 4096;
+
+std::optional<std::filesystem::path> gProgramFolder;
+
+std::optional<std::vector<uint8_t>> ReadSongFile(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+    auto size = std::filesystem::file_size(file, ec);
+    if (ec || size > kMaxSongBytes) return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) return std::nullopt;
+    return bytes;
+}
+
+}  // namespace
+
+std::filesystem::path ProgramFolder() {
+    if (gProgramFolder) return *gProgramFolder;
+    std::error_code ec;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::current_path(ec) : self.parent_path();
+}
+
+void SetProgramFolder(const std::filesystem::path& folder) { gProgramFolder = folder; }
+
+std::filesystem::path MidiSoundFontPath() {
+    std::error_code ec;
+    if (const char* named = std::getenv("QUORVAN_SOUNDFONT"); named && *named) {
+        return std::filesystem::is_regular_file(named, ec) ? std::filesystem::path(named) : std::filesystem::path();
+    }
+    for (const char* p : {"/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/default-GM.sf2"})
+        if (std::filesystem::is_regular_file(p, ec)) return p;
+    return {};
+}
+
+struct MidiSequencer::State {
+    std::mutex mutex;
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;
+    std::optional<MidiSong> song;
+    size_t next = 0;        // the next event to send
+    uint64_t position = 0;  // frames into the song
+    uint64_t endFrame = 0;
+    bool playing = false;
+    bool notify = false;
+    uint64_t generation = 0;  // moves on with every open, play and close
+    SoundDevice* device = nullptr;  // while a song is open
+    std::function<void()> onEnd;
+
+    ~State() {
+        if (synth) delete_fluid_synth(synth);
+        if (settings) delete_fluid_settings(settings);
+    }
+    static uint64_t FrameOf(uint64_t micros) { return micros * kRate / 1000000; }
+    void Send(const MidiEvent& e) {
+        int ch = e.status & 0x0F;
+        switch (e.status & 0xF0) {
+            case 0x80: fluid_synth_noteoff(synth, ch, e.data1); break;
+            case 0x90: fluid_synth_noteon(synth, ch, e.data1, e.data2); break;
+            case 0xA0: fluid_synth_key_pressure(synth, ch, e.data1, e.data2); break;
+            case 0xB0: fluid_synth_cc(synth, ch, e.data1, e.data2); break;
+            case 0xC0: fluid_synth_program_change(synth, ch, e.data1); break;
+            case 0xD0: fluid_synth_channel_pressure(synth, ch, e.data1); break;
+            case 0xE0: fluid_synth_pitch_bend(synth, ch, e.data1 | e.data2 << 7); break;
+        }
+    }
+};
+
+std::unique_ptr<MidiSequencer> MidiSequencer::Create() {
+    static std::once_flag quiet;
+    std::call_once(quiet, [] {
+        for (int level : {FLUID_WARN, FLUID_INFO, FLUID_DBG}) fluid_set_log_function(level, nullptr, nullptr);
+    });
+    auto font = MidiSoundFontPath();
+    if (font.empty()) return nullptr;
+    auto state = std::make_shared<State>();
+    state->settings = new_fluid_settings();
+    if (!state->settings) return nullptr;
+    fluid_settings_setnum(state->settings, "synth.sample-rate", kRate);
+    fluid_settings_setnum(state->settings, "synth.gain", 0.6);
+    fluid_settings_setint(state->settings, "synth.threadsafe-api", 0);  // State::mutex guards it
+    state->synth = new_fluid_synth(state->settings);
+    if (!state->synth) return nullptr;
+    if (fluid_synth_sfload(state->synth, font.c_str(), 1) == FLUID_FAILED) return nullptr;
+    std::unique_ptr<MidiSequencer> seq(new MidiSequencer);
+    seq->state_ = std::move(state);
+    return seq;
+}
+
+MidiSequencer::~MidiSequencer() { Close(); }
+
+int MidiSequencer::Open(const std::filesystem::path& file) {
+    Close();
+    auto bytes = ReadSongFile(file);
+    if (!bytes) return kMidiNoFile;
+    auto song = ParseMidiFile(*bytes);
+    if (!song) return kMidiBadFile;
+    auto device = AcquireSoundDevice();
+    if (!device) return kMidiNoDevice;
+    {
+        std::lock_guard lock(state_->mutex);
+        fluid_synth_system_reset(state_->synth);
+        state_->endFrame = State::FrameOf(song->lengthMicros);
+        state_->song = std::move(song);
+        state_->next = 0;
+        state_->position = 0;
+        state_->playing = false;
+        state_->notify = false;
+        state_->generation++;
+        state_->device = device.get();
+    }
+    stream_ = device->CreateStream(kRate, 2, [this](std::span<int16_t> out) { Fill(out); });
+    if (!stream_) {
+        Close();
+        return kMidiNoDevice;
+    }
+    device_ = std::move(device);
+    return kMidiOk;
+}
+
+bool MidiSequencer::IsOpen() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->song.has_value();
+}
+
+int MidiSequencer::PortStatus() const { return state_->synth ? kMidiOk : kMidiNoSynth; }
+
+int MidiSequencer::Play(bool fromStart, bool notify) {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->song) return kMidiNotOpen;
+    if (fromStart) {
+        fluid_synth_all_notes_off(state_->synth, -1);
+        state_->next = 0;
+        state_->position = 0;
+    }
+    state_->playing = true;
+    state_->notify = notify;
+    state_->generation++;
+    return kMidiOk;
+}
+
+void MidiSequencer::Close() {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->song.reset();
+        state_->playing = false;
+        state_->notify = false;
+        state_->generation++;
+        state_->device = nullptr;
+        fluid_synth_system_reset(state_->synth);
+    }
+    // Not under the lock: the stream's helper thread may be waiting for it inside Fill.
+    stream_.reset();
+    device_.reset();
+}
+
+void MidiSequencer::SetEndHandler(std::function<void()> handler) {
+    std::lock_guard lock(state_->mutex);
+    state_->onEnd = std::move(handler);
+}
+
+void MidiSequencer::Fill(std::span<int16_t> out) {
+    State& s = *state_;
+    std::lock_guard lock(s.mutex);
+    size_t frames = out.size() / 2;
+    size_t done = 0;
+    while (done < frames) {
+        uint64_t limit = frames - done;
+        if (s.playing && s.song) {
+            const auto& events = s.song->events;
+            while (s.next < events.size() && State::FrameOf(events[s.next].micros) <= s.position) s.Send(events[s.next++]);
+            if (s.position >= s.endFrame) {
+                s.playing = false;
+                if (s.notify) {
+                    s.notify = false;
+                    std::weak_ptr<State> weak = state_;
+                    uint64_t generation = s.generation;
+                    auto deliver = [weak, generation] {
+                        auto st = weak.lock();
+                        if (!st) return;
+                        std::function<void()> handler;
+                        {
+                            std::lock_guard l(st->mutex);
+                            if (st->generation != generation) return;
+                            handler = st->onEnd;
+                        }
+                        if (handler) handler();
+                    };
+                    if (s.device && s.device->IsLoopback()) {
+                        s.device->Defer(deliver);
+                    } else if (auto* app = QCoreApplication::instance()) {
+                        QMetaObject::invokeMethod(app, deliver, Qt::QueuedConnection);
+                    }
+                }
+            } else {
+                if (s.next < events.size()) limit = std::min(limit, State::FrameOf(events[s.next].micros) - s.position);
+                limit = std::min(limit, s.endFrame - s.position);
+            }
+        }
+        size_t chunk = static_cast<size_t>(std::clamp<uint64_t>(limit, 1, kMaxRenderFrames));
+        chunk = std::min(chunk, frames - done);
+        int16_t* at = out.data() + 2 * done;
+        fluid_synth_write_s16(s.synth, static_cast<int>(chunk), at, 0, 2, at, 1, 2);
+        if (s.playing) s.position += chunk;
+        done += chunk;
+    }
+}
+
+}  // namespace qv::platform
