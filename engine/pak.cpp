@@ -283,6 +283,15 @@ size_t LzssDecode(std::span<const uint8_t> in, std::span<uint8_t> out) {
         ip += 2;
         size_t p = b0 + (size_t(b1 & 0xF0) << 4);
         size_t len = (b1 & 0x0F) + kLzssMinMatch;
+        if (p + len <= kLzssRingSize && r + len <= kLzssRingSize && len <= out.size() - op) {
+            // No wrap and room to spare: the common case, byte by byte all the same since
+            // a reference may read what it has just written.
+            uint8_t* dst = out.data() + op;
+            for (size_t k = 0; k < len; ++k) dst[k] = ring[r + k] = ring[p + k];
+            op += len;
+            r = (r + len) & kMask;
+            continue;
+        }
         for (size_t k = 0; k < len && op < out.size(); ++k) {
             uint8_t c = ring[(p + k) & kMask];
             out[op++] = c;
