@@ -6,11 +6,10 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/scene.h"
 #include "platform/byte_reader.h"
 
 namespace qv {
-
-struct SceneObject;  // the drawable model instance (engine/scene.h)
 
 inline constexpr int kCharacterCount = 6;
 inline constexpr int kMaxPartySize = 6;
@@ -91,6 +90,10 @@ bool ReadActorRecord(platform::ByteReader& in, ActorRecord& a);
 
 extern std::array<CharacterRecord, kCharacterCount> CharacterRoster;
 extern std::array<ActorRecord, kCharacterCount> PartyActors;
+// The walkers' model instances and their shadows, by character id.
+extern std::array<SceneObject, kCharacterCount> PartyMotion;
+extern std::array<SceneObject, kCharacterCount> PartyShadows;
+inline constexpr size_t kBlendBlockSize = 3072;
 extern std::array<int32_t, kMaxPartySize> PartyIds;  // marching order; [0] is the leader
 extern int32_t PartyCount;                           // 1..6
 
@@ -108,13 +111,22 @@ void RecomputeCharacterTotals(int id);
 // The new leader takes over the old one's place on the map.
 void TransferLeaderPosition(int newLeader, int oldLeader);
 
+// Start-up: walkers, instances, blend blocks, shadows and the six characters.
+void InitPartyActors();
 // Builds the six characters anew (new game).
 void ResetCharacterRoster();
+// Shut-down: the blend blocks and the shadow and attachment models.
+void FreePartyActors();
+// Before a load or a new game: the walkers' models are released and their pointers cleared.
+void ReleasePartyModels();
 
 inline constexpr size_t kPartyBlockSize = 1668;
 inline constexpr size_t kSceneObjectImageSize = 104;
 size_t GetPartyBlockSize();
 void WritePartyBlock(std::span<uint8_t, kPartyBlockSize> out);
+// True when the block can be taken over: its length, the party count and ids, and every
+// walker's model name, facing and height layer are in range.
+bool IsPartyBlockValid(std::span<const uint8_t> block);
 // 1 when taken over, 0 when refused; a refused block changes nothing.
 int ReadPartyBlock(std::span<const uint8_t> block);
 

@@ -1,6 +1,9 @@
 #include "field/variables.h"
 
+#include <cstring>
+
 #include "field/roster.h"
+#include "platform/byte_reader.h"
 
 namespace qv {
 
@@ -78,6 +81,53 @@ void ScrambleSaveBody(std::span<uint8_t> body, int32_t seed) {
 
 void UnscrambleSaveBody(std::span<uint8_t> body, int32_t seed) {
     ScrambleSaveBody(body, seed);
+}
+
+namespace {
+constexpr size_t kFlagsOffset = 16;
+constexpr size_t kInventoryOffset = kFlagsOffset + kVariableTableSize;
+constexpr size_t kTreasureOffset = kInventoryOffset + kVariableTableSize;
+constexpr size_t kLastChoiceOffset = kTreasureOffset + kVariableTableSize;
+constexpr size_t kReservedOffset = kLastChoiceOffset + 4;
+static_assert(kReservedOffset + 2 == kSaveBodyFixedSize);
+static_assert(kSaveBodyFixedSize + kPartyBlockSize == kSaveBodySize);
+}  // namespace
+
+size_t WriteSaveBody(std::span<uint8_t, kSaveBodySize> body) {
+    using platform::PutU16;
+    using platform::PutU32;
+    PutU32(&body[0], uint32_t(kSaveBodySize));
+    PutU32(&body[4], uint32_t(FieldMode));
+    PutU32(&body[8], uint32_t(CurrentMapIndex));
+    PutU32(&body[12], uint32_t(Gold));
+    std::memcpy(&body[kFlagsOffset], FlagArray.data(), kVariableTableSize);
+    std::memcpy(&body[kInventoryOffset], InventoryCounts.data(), kVariableTableSize);
+    std::memcpy(&body[kTreasureOffset], TreasureFlags.data(), kVariableTableSize);
+    PutU32(&body[kLastChoiceOffset], uint32_t(LastChoice));
+    PutU16(&body[kReservedOffset], SaveReservedWord);
+    WritePartyBlock(std::span<uint8_t>(body).subspan(kSaveBodyFixedSize).first<kPartyBlockSize>());
+    return kPartyBlockSize;
+}
+
+int ReadSaveBody(std::span<const uint8_t> body) {
+    if (body.size() < kSaveBodySize || platform::GetU32(&body[0]) != kSaveBodySize) return 0;
+    // The party block is checked before anything changes, so a refused save leaves the
+    // running game whole.
+    auto party = body.subspan(kSaveBodyFixedSize, kPartyBlockSize);
+    if (!IsPartyBlockValid(party)) return 0;
+    FieldMode = int32_t(platform::GetU32(&body[4]));
+    CurrentMapIndex = int32_t(platform::GetU32(&body[8]));
+    Gold = int32_t(platform::GetU32(&body[12]));
+    std::memcpy(FlagArray.data(), &body[kFlagsOffset], kVariableTableSize);
+    std::memcpy(InventoryCounts.data(), &body[kInventoryOffset], kVariableTableSize);
+    std::memcpy(TreasureFlags.data(), &body[kTreasureOffset], kVariableTableSize);
+    LastChoice = int32_t(platform::GetU32(&body[kLastChoiceOffset]));
+    SaveReservedWord = platform::GetU16(&body[kReservedOffset]);
+    return ReadPartyBlock(party);
+}
+
+void MarkSaveBodyCleared(std::span<uint8_t, kSaveBodySize> body) {
+    body[kFlagsOffset + kFlagGameCleared] = 1;
 }
 
 size_t GetSaveBodySize() {

@@ -4,6 +4,11 @@
 
 #include <vector>
 
+#include <algorithm>
+#include <string>
+
+#include "engine/lists.h"
+#include "field/items.h"
 #include "platform/byte_reader.h"
 
 namespace qv {
@@ -146,6 +151,195 @@ TEST(ActorRecordTest, ImageLayoutAndPointerNeverRead) {
     WriteActorRecord(a, out);
     platform::PutU32(&b[0], 0);
     EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end()), b);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+std::vector<uint8_t> TextBytes(std::string_view s) {
+    return {s.begin(), s.end()};
+}
+
+class PartyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        auto items = TextBytes(
+            "@7\n*\n1201\nSword\nx\n0\n0\nE\nR\nS\n1 2 3 4 5 6\n1 0 0 0 0 0 0 9\n"
+            "2 0 0 0 0 0 0 0\n-1\n10\n3f\n"
+            "*\n1300\nCap\nx\n0\n0\nE\nH\nD\n0 5 0 0 0 -1\n0 0 0 0 0 0 0 0\n"
+            "0 0 0 0 0 0 0 3\n-1\n4\n3f\n");
+        ASSERT_TRUE(ParseItemCatalogue(items, ItemCatalogue, error));
+        auto users = TextBytes("hero\nmage\nthief\n");
+        UserModelList.Assign(ParseListFile(users));
+        for (int id = 0; id < kCharacterCount; ++id) {
+            PartyActors[size_t(id)] = ActorRecord{};
+            PartyMotion[size_t(id)] = SceneObject{};
+            PartyActors[size_t(id)].object = &PartyMotion[size_t(id)];
+            CharacterRoster[size_t(id)] = CharacterRecord{};
+        }
+        PartyCount = 3;
+        PartyIds = {2, 0, 1, 3, 4, 5};
+    }
+    void TearDown() override {
+        FreeItemCatalogue();
+        UserModelList.Clear();
+    }
+};
+
+TEST_F(PartyTest, EquipmentTotals) {
+    CharacterRecord& r = CharacterRoster[1];
+    r.base = {10, 11, 12, 13, 14, 15};
+    RecomputeCharacterTotals(1);
+    EXPECT_EQ(r.combat, r.base);
+    EXPECT_EQ(r.typeAttack, (std::array<int16_t, 8>{}));
+    EXPECT_EQ(r.flags, 0u);
+    RecomputeCharacterTotals(3);
+    EXPECT_EQ(CharacterRoster[3].flags, 1u);
+    EXPECT_EQ(CharacterRoster[3].id, 3);
+
+    r.equip = {0, 1300, 4444, 0, 1201};  // 4444 is no item: adds nothing
+    RecomputeCharacterTotals(1);
+    EXPECT_EQ(r.combat, (std::array<int16_t, 6>{11, 18, 15, 17, 19, 20}));
+    EXPECT_EQ(r.typeAttack[0], 1);
+    EXPECT_EQ(r.typeAttack[7], 9);
+    EXPECT_EQ(r.typeDefence[0], 2);
+    EXPECT_EQ(r.typeDefence[7], 3);
+    EXPECT_EQ(r.flags, 0x14u);
+    RecomputeCharacterTotals(6);  // no such character
+}
+
+TEST_F(PartyTest, LeaderHandOver) {
+    PartyActors[2].cell = {4, 5, 1};
+    PartyActors[2].facing = 6;
+    PartyActors[2].targetCell = {4, 6, 1};
+    PartyActors[2].targetYaw = 64;
+    PartyMotion[2].x = 0x48000;
+    PartyMotion[2].heightLayer = 1;
+    PartyMotion[2].yaw = 192;
+    PartyMotion[2].boxRight = 77;
+    PartyActors[0].hidden = 1;
+    PartyActors[0].walkState = 3;
+    TransferLeaderPosition(0, 2);
+    EXPECT_EQ(PartyActors[2].hidden, 1);
+    EXPECT_EQ(PartyActors[0].hidden, 0);
+    EXPECT_EQ(PartyActors[0].walkState, 0);
+    EXPECT_EQ(PartyActors[0].cell, PartyActors[2].cell);
+    EXPECT_EQ(PartyActors[0].facing, 6);
+    EXPECT_EQ(PartyActors[0].targetYaw, 64);
+    EXPECT_EQ(PartyMotion[0].x, 0x48000);
+    EXPECT_EQ(PartyMotion[0].heightLayer, 1);
+    EXPECT_EQ(PartyMotion[0].yaw, 192);
+    EXPECT_EQ(PartyMotion[0].boxRight, 77);
+}
+
+// A block laid out by hand at the offsets of the save format.
+std::vector<uint8_t> HandMadeBlock() {
+    std::vector<uint8_t> b(1668, 0);
+    platform::PutU32(&b[0], 1668);
+    for (int id = 0; id < 6; ++id) {
+        size_t img = 4 + 104 * size_t(id);
+        platform::PutU32(&b[img + 0], uint32_t(0x10000 * (id + 1)));
+        b[img + 12] = 1;
+        platform::PutU16(&b[img + 36], 128);
+        platform::PutU32(&b[img + 52], 0xAAAAAAAA);  // stored handles and pointers
+        platform::PutU32(&b[img + 64], 0xBBBBBBBB);
+        platform::PutU32(&b[img + 68], 0xCCCCCCCC);
+        size_t walker = 628 + 40 * size_t(id);
+        platform::PutU32(&b[walker], 0xDDDDDDDD);
+        b[walker + 4] = uint8_t(10 + id);
+        b[walker + 8] = 3;
+        b[walker + 9] = 2;
+        b[walker + 10] = 1;
+        size_t rec = 868 + 128 * size_t(id);
+        platform::PutU16(&b[rec], uint16_t(id));
+        platform::PutU16(&b[rec + 6], uint16_t(100 + id));
+    }
+    platform::PutU32(&b[1636], 2);
+    platform::PutU32(&b[1640], 4);
+    platform::PutU32(&b[1644], 1);
+    platform::PutU32(&b[1664], 1);
+    return b;
+}
+
+TEST_F(PartyTest, HandMadeBlockIsTakenOverWithLiveHandlesAndFreshModels) {
+    PartyMotion[1].transitionVertices = 1234;
+    auto b = HandMadeBlock();
+    ASSERT_EQ(ReadPartyBlock(b), 1);
+    EXPECT_EQ(PartyCount, 2);
+    EXPECT_EQ(PartyIds[0], 4);
+    EXPECT_EQ(PartyIds[1], 1);
+    EXPECT_EQ(TakeStepFlag(), 1);
+    EXPECT_EQ(TakeStepFlag(), 0);
+    EXPECT_EQ(PartyMotion[2].x, 0x30000);
+    EXPECT_EQ(PartyMotion[2].heightLayer, 1);
+    EXPECT_EQ(PartyMotion[2].yaw, 128);
+    EXPECT_EQ(PartyMotion[1].transitionVertices, 1234u);
+    for (int id = 0; id < 6; ++id) {
+        EXPECT_EQ(PartyActors[size_t(id)].object, &PartyMotion[size_t(id)]);
+        EXPECT_EQ(PartyMotion[size_t(id)].descriptor, nullptr);  // no CHR files here
+        EXPECT_EQ(PartyMotion[size_t(id)].attachments[0], nullptr);
+    }
+    EXPECT_EQ(PartyActors[5].cell[0], 15);
+    EXPECT_EQ(PartyActors[5].modelName, 2);
+    EXPECT_EQ(CharacterRoster[5].hp, 105);
+}
+
+TEST_F(PartyTest, RoundTrip) {
+    auto b = HandMadeBlock();
+    ASSERT_EQ(ReadPartyBlock(b), 1);
+    std::array<uint8_t, 1668> out{};
+    WritePartyBlock(out);
+    // The same bytes except the stored handles and pointers, which are written as zero.
+    for (int id = 0; id < 6; ++id) {
+        size_t img = 4 + 104 * size_t(id);
+        std::fill(b.begin() + long(img + 52), b.begin() + long(img + 60), 0);
+        std::fill(b.begin() + long(img + 64), b.begin() + long(img + 100), 0);
+        std::fill(b.begin() + long(628 + 40 * id), b.begin() + long(628 + 40 * id + 4), 0);
+    }
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end()), b);
+}
+
+TEST_F(PartyTest, RefusedBlocksChangeNothing) {
+    struct Case {
+        const char* what;
+        size_t offset;
+        uint32_t value;
+        int width;
+    } cases[] = {
+        {"length 1667", 0, 1667, 4},
+        {"length 1669", 0, 1669, 4},
+        {"party count 0", 1636, 0, 4},
+        {"party count 7", 1636, 7, 4},
+        {"party count negative", 1636, 0xFFFFFFFF, 4},
+        {"party id 6", 1640, 6, 4},
+        {"party id -1 beyond the count", 1660, 0xFFFFFFFF, 4},
+        {"same character twice", 1644, 4, 4},
+        {"name index past user.lst", 628 + 40 * 3 + 9, 3, 1},
+        {"facing sector 8", 628 + 8, 8, 1},
+        {"height layer 2", 4 + 104 * 5 + 12, 2, 1},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        CharacterRoster[0].hp = 55;
+        PartyMotion[0].x = 99;
+        auto b = HandMadeBlock();
+        if (c.width == 4)
+            platform::PutU32(&b[c.offset], c.value);
+        else
+            b[c.offset] = uint8_t(c.value);
+        EXPECT_EQ(ReadPartyBlock(b), 0) << c.what;
+        EXPECT_EQ(PartyCount, 3) << c.what;
+        EXPECT_EQ(PartyIds[0], 2) << c.what;
+        EXPECT_EQ(CharacterRoster[0].hp, 55) << c.what;
+        EXPECT_EQ(PartyMotion[0].x, 99) << c.what;
+    }
+    auto shortBlock = HandMadeBlock();
+    shortBlock.resize(1000);
+    EXPECT_EQ(ReadPartyBlock(shortBlock), 0);
 }
 
 }  // namespace
