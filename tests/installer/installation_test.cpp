@@ -247,6 +247,17 @@ TEST_F(Installation, PathWarningsKeepTheDialogOpenUntilTheFolderIsGood) {
     EXPECT_TRUE(texts[3].starts_with("クォルベーンのインストールは正常に終了しました。"));
 }
 
+TEST_F(Installation, MissingMovieDecoderIsAWarningOnly) {
+    Hooks().videoCodec = [] { return false; };
+    platform::ScriptedMessageBoxes boxes({Answer::Ok});
+    ASSERT_TRUE(Run());
+    auto texts = Texts(boxes);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_TRUE(texts[1].starts_with("Video for Windowsのビデオ圧縮がインストールされていません。"));
+    EXPECT_EQ(boxes.Requests()[1].icon, Icon::Exclamation);
+    EXPECT_TRUE(fs::exists(Ini()));
+}
+
 TEST_F(Installation, CancellingTheCopyLeavesNoGroupAndNoEntry) {
     onProgress_ = [](CInstProgressDlg& d) { d.reject(); };
     platform::ScriptedMessageBoxes boxes({Answer::Ok, Answer::Yes});
