@@ -1,14 +1,247 @@
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/anim_cache.h"
+#include "engine/model_cache.h"
+#include "engine/raster.h"
+#include "engine/render_state.h"
 #include "engine/scene.h"
+#include "field/field_view.h"
 
 namespace qv {
+namespace {
 
-// The drawing itself arrives with the rasterisers; until then the field shows no models.
+constexpr int kSortStackSize = 65;
+constexpr int kInsertionRun = 10;
+constexpr int kDarkestShade = 5;
+constexpr int kBrightestShade = 15;
+
+std::array<int32_t, kSortStackSize> SortStackLow;
+std::array<int32_t, kSortStackSize> SortStackHigh;
+
+Matrix34 Diagonal(int32_t x, int32_t y, int32_t z) {
+    Matrix34 m;
+    m.m[0] = x;
+    m.m[4] = y;
+    m.m[8] = z;
+    return m;
+}
+
+// The facing: about the vertical axis, a quarter and a half turn ahead of the view's.
+Matrix34 YawRotation(uint16_t yaw) {
+    int theta = (96 - int(yaw)) & 255;
+    int32_t c = SineTable[(theta + 64) & 255], s = SineTable[theta & 255];
+    Matrix34 m;
+    m.m = {c, s, 0, -s, c, 0, 0, 0, kFixedOne, 0, 0, 0};
+    return m;
+}
+
+// The view looks down on the map at 21/256 of a turn.
+constexpr Matrix34 kTilt{{kFixedOne, 0, 0, 0, 57022, -32302, 0, 32302, 57022, 0, 0, 0}};
+
+Matrix34 NormalMatrix(uint16_t yaw) {
+    Matrix34 n = YawRotation(yaw);
+    MatConcat(n, kTilt);
+    return n;
+}
+
+Matrix34 VertexMatrix(uint16_t yaw) {
+    Matrix34 a = Diagonal(ModelScale, ModelScale, ModelScale);
+    MatConcat(a, YawRotation(yaw));
+    MatConcat(a, kTilt);
+    MatConcat(a, Diagonal(93061, kFixedOne, kFixedOne));  // the isometric stretches
+    MatConcat(a, Diagonal(kFixedOne, kFixedOne, 78643));
+    return a;
+}
+
+int CornerShade(const ShortVector& n, bool doubleSided) {
+    auto term = [](int16_t a, int16_t b) { return int32_t((int64_t(16 * a) * int64_t(256 * b)) >> 16); };
+    int32_t d = (term(n.x, LightVector.x) + term(n.y, LightVector.y) + term(n.z, LightVector.z)) >> 16;
+    if (doubleSided) d = std::abs(d);
+    return std::clamp<int32_t>(d, kDarkestShade, kBrightestShade);
+}
+
+int16_t DepthKey(const TriangleRecord& t) { return t.v[0].z; }
+
+// Locks a handle for the length of a draw.
+struct Locked {
+    MemHandle h;
+    uint8_t* p;
+    explicit Locked(MemHandle handle) : h(handle), p(handle ? MemLock(handle) : nullptr) {}
+    ~Locked() {
+        if (h) MemUnlock(h);
+    }
+    template <class T>
+    T* As() const {
+        return reinterpret_cast<T*>(p);
+    }
+};
+
+// Adds a walker's pose differences, as many as both the model and the block have.
+void AddTransition(MemHandle block, ShortVector* elements, int count, int16_t weight,
+                   void (*add)(ShortVector*, const ShortVector*, int, int16_t)) {
+    if (!block) return;
+    Locked diffs(block);
+    int n = std::min<int>(count, int(MemSize(block) / sizeof(ShortVector)));
+    add(elements, diffs.As<const ShortVector>(), n, weight);
+}
+
+}  // namespace
+
 void InitFieldRenderer() {
+    RasterLoadTables();
+    RasterSetClip(kFieldBufferWidth, kFieldBufferHeight);
+    RasterSetTarget(gFieldBuffers.color);
+    RasterSetMask(gFieldBuffers.depth);
     LightVector = kFieldLight;
     ModelScale = 4096;
 }
-void SetLightDirection(int32_t, int32_t, int32_t) {}
-int DrawFieldModel(SceneObject*) { return 0; }
-void SortTriangles(TriangleRecord*, int) {}
+
+void SetLightDirection(int32_t x, int32_t y, int32_t z) {
+    ShortVector l{int16_t(x >> 4), int16_t(-(y >> 4)), int16_t(z >> 4)};
+    MatRotateNormal(l, NormalMatrix(0));
+    LightVector = l;
+}
+
+void SortTriangles(TriangleRecord* t, int count) {
+    int lo = 0, hi = count - 1, sp = 0;
+    for (;;) {
+        while (hi - lo > kInsertionRun) {
+            int16_t pivot = DepthKey(t[(lo + hi) / 2]);
+            int i = lo, j = hi;
+            for (;;) {
+                while (i < hi && DepthKey(t[i]) < pivot) ++i;
+                while (j > lo && DepthKey(t[j]) > pivot) --j;
+                if (j <= i) break;
+                std::swap(t[i], t[j]);
+                ++i;
+                --j;
+            }
+            // Carry on with the smaller side; the final insertion sort orders what is not pushed.
+            if (i - lo > hi - j) {
+                if (i - lo > kInsertionRun && sp < kSortStackSize) {
+                    SortStackLow[sp] = lo;
+                    SortStackHigh[sp++] = i - 1;
+                }
+                lo = j + 1;
+            } else {
+                if (hi - j > kInsertionRun && sp < kSortStackSize) {
+                    SortStackLow[sp] = j + 1;
+                    SortStackHigh[sp++] = hi;
+                }
+                hi = i - 1;
+            }
+        }
+        if (sp == 0) break;
+        --sp;
+        lo = SortStackLow[sp];
+        hi = SortStackHigh[sp];
+    }
+    for (int i = 1; i < count; ++i) {
+        TriangleRecord r = t[i];
+        int j = i;
+        for (; j > 0 && DepthKey(t[j - 1]) > DepthKey(r); --j) t[j] = t[j - 1];
+        t[j] = r;
+    }
+}
+
+int DrawFieldModel(SceneObject* object) {
+    MimEntry* mim = object->descriptor;
+    if (!mim || !mim->tmd) return 0;
+    const TmdEntry& model = *mim->tmd;
+    AllocModelScratch();
+    Locked vb(ModelVertexBuffer), nb(ModelNormalBuffer), tb(TriangleBuffer);
+    Locked mv(model.vertices), mn(model.normals), mp(model.prims);
+    auto* verts = vb.As<ShortVector>();
+    auto* norms = nb.As<ShortVector>();
+    auto* tris = tb.As<TriangleRecord>();
+    int nv = std::min<int>(model.vertexCount, kMaxModelVertices);
+    int nn = std::min<int>(model.normalCount, kMaxModelNormals);
+    if (nv) std::memcpy(verts, mv.p, size_t(nv) * sizeof(ShortVector));
+    if (nn) std::memcpy(norms, mn.p, size_t(nn) * sizeof(ShortVector));
+
+    if (HasKeyShapes(*mim)) {
+        ApplyKeyBlend(*mim, object->animTime, verts, nv, norms, nn);
+        if (object->transitionVertices && object->transitionWeight) {
+            AddTransition(object->transitionVertices, verts, nv, object->transitionWeight, AddVertexDeltas);
+            AddTransition(object->transitionNormals, norms, nn, object->transitionWeight, AddNormalDeltas);
+        }
+    }
+
+    Matrix34 a = VertexMatrix(object->yaw), n = NormalMatrix(object->yaw);
+    int minX = 0, maxX = 0, minZ = 0, maxZ = 0;
+    for (int i = 0; i < nv; ++i) {
+        MatApplyToVertex(verts[i], a);
+        minX = std::min<int>(minX, verts[i].x);
+        maxX = std::max<int>(maxX, verts[i].x);
+        minZ = std::min<int>(minZ, verts[i].z);
+        maxZ = std::max<int>(maxZ, verts[i].z);
+    }
+    for (int i = 0; i < nn; ++i) MatRotateNormal(norms[i], n);
+    object->boxLeft = int16_t(object->screenX - maxX);
+    object->boxTop = int16_t(object->screenY - maxZ);
+    object->boxRight = int16_t(object->screenX - minX);
+    object->boxBottom = int16_t(object->screenY - minZ);
+    // To pixels: x and z on screen, y the depth (larger y is nearer).
+    for (int i = 0; i < nv; ++i)
+        verts[i] = {int16_t(object->screenX - verts[i].x), verts[i].y, int16_t(object->screenY - verts[i].z)};
+
+    const TimEntry* tim = mim->tim;
+    uint8_t maskLevel = uint8_t(object->depthKey >> 16);
+    const auto* prims = mp.As<const TmdPrim>();
+    int count = 0;
+    for (int p = 0; p < model.primCount && count < kMaxTriangles; ++p) {
+        const TmdPrim& prim = prims[p];
+        const ShortVector* c[3];
+        bool inRange = true;
+        for (int k = 0; k < 3; ++k) {
+            // The loader keeps only in-range indices; this keeps a draw safe on its own.
+            inRange = inRange && prim.corners[k].vertex < nv && prim.corners[k].normal < nn;
+            c[k] = &verts[inRange ? prim.corners[k].vertex : 0];
+        }
+        if (!inRange) continue;
+        bool doubleSided = prim.flags & kPrimDoubleSided;
+        int64_t facing = int64_t(c[0]->z - c[1]->z) * (c[2]->x - c[1]->x) +
+                         int64_t(c[2]->z - c[1]->z) * (c[1]->x - c[0]->x);
+        if (!doubleSided && facing < 0) continue;
+        TriangleRecord& t = tris[count++];
+        t = TriangleRecord{};
+        int depth = 0;
+        for (int k = 0; k < 3; ++k) {
+            TriangleVertex& v = t.v[k];
+            v.x = c[k]->x;
+            v.y = c[k]->z;
+            v.shade = uint8_t(CornerShade(norms[prim.corners[k].normal], doubleSided));
+            v.u = prim.corners[k].u;
+            v.v = prim.corners[k].v;
+            depth += c[k]->y;
+        }
+        t.v[0].z = int16_t(depth);
+        t.v[0].flag = prim.flags;
+        t.v[0].sizeClass = tim ? tim->sizeClass : 0;
+        t.v[0].texture = tim ? tim->pixels : 0;
+        t.v[1].flag = maskLevel;
+    }
+
+    SortTriangles(tris, count);
+
+    MemHandle bound = 0;
+    for (int i = 0; i < count; ++i) {
+        const TriangleRecord& t = tris[i];
+        if (!t.v[0].texture) continue;
+        if (t.v[0].texture != bound) {
+            if (bound) MemUnlock(bound);
+            bound = t.v[0].texture;
+            RasterSetTexture(std::span<const uint8_t>(MemLock(bound), MemSize(bound)), t.v[0].sizeClass);
+        }
+        if (t.v[0].flag & kPrimTranslucent)
+            DrawTriMaskedMesh(&t);
+        else
+            DrawTriMasked(&t);
+    }
+    if (bound) MemUnlock(bound);
+    return 0;
+}
 
 }  // namespace qv
