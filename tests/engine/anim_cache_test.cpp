@@ -265,8 +265,8 @@ TEST_F(CharacterFiles, TwoKeyBlend) {
 }
 
 TEST_F(CharacterFiles, PartsAreSharedCountedAndReleased) {
-    WriteTwoKeyModel("A\\");
-    WriteTwoKeyModel("B\\");
+    WriteTwoKeyModel("A/");
+    WriteTwoKeyModel("B/");
     Write("A/M.MIM", TwoKeyMim("M").b);
     Write("A/S.MIM", TwoKeyMim("").b);  // same model and texture, no key shapes
     Write("B/M.MIM", TwoKeyMim("M").b);

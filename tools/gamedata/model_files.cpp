@@ -33,7 +33,7 @@ void Name(std::vector<uint8_t>& o, const std::string& s) {
 std::vector<uint8_t> WriteTim(const TimImage& image) {
     std::vector<uint8_t> o;
     U32(o, 0x10);
-    U32(o, 0x09 | (image.withColourTable ? 0x08 : 0));  // 8-bit pixels
+    U32(o, 0x01 | (image.withColourTable ? 0x08 : 0));  // 8-bit pixels, colour table flag
     if (image.withColourTable) {
         U32(o, 12 + 512);
         U16(o, 0);
