@@ -4,6 +4,7 @@
 #include "tools/gamedata/map_files.h"
 #include "tools/gamedata/cd_build.h"
 #include "tools/gamedata/sound_files.h"
+#include "tools/gamedata/model_commands.h"
 
 namespace qv::gamedata {
 
@@ -18,6 +19,9 @@ const std::vector<Command>& CommandTable() {
         {"cd build", "GAMEDIR OUTDIR [PROGRAM]", CdBuildCommand},
         {"wave effect", "NAME OUT.wav", WaveEffectCommand},
         {"midi build", "SONG.txt OUT.mid", MidiBuildCommand},
+        {"model", "figure|door|box|marker|shadow CHRDIR NAME", ModelShapeCommand},
+        {"model palette", "GAMEDIR", ModelPaletteCommand},
+        {"render-model", "X.MIM OUT.png [FRAME [SCALE]]", RenderModelCommand},
     };
     return table;
 }

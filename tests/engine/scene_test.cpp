@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/anim_cache.h"
+#include "engine/model_cache.h"
+#include "engine/render_state.h"
+#include "engine/scene.h"
+#include "field/field_view.h"
+
+namespace qv {
+namespace {
+
+TEST(SceneList, RefusesObjectsPastSixtyFourAndWithoutDescriptor) {
+    MimEntry mim;
+    std::vector<SceneObject> objects(66);
+    ClearSceneList();
+    objects[0].drawn = 1;
+    EXPECT_EQ(RegisterSceneObject(&objects[0]), -1);  // no descriptor
+    EXPECT_EQ(objects[0].drawn, 0);
+    for (int i = 1; i <= 64; ++i) {
+        objects[i].descriptor = &mim;
+        objects[i].x = -48 << 16;  // inside the draw area of the view at the map's corner
+        ASSERT_EQ(RegisterSceneObject(&objects[i]), 0) << i;
+        EXPECT_EQ(objects[i].drawn, 1);
+    }
+    objects[65].descriptor = &mim;
+    objects[65].drawn = 1;
+    EXPECT_EQ(RegisterSceneObject(&objects[65]), -1);
+    EXPECT_EQ(objects[65].drawn, 0);
+    EXPECT_EQ(DrawSceneObjects(), 64);  // a model without a TMD draws nothing
+    // Outside the draw area: not registered, and not refused either.
+    ClearSceneList();
+    objects[65].x = objects[65].y = 20 << 16;
+    EXPECT_EQ(RegisterSceneObject(&objects[65]), 0);
+    EXPECT_EQ(objects[65].drawn, 0);
+    EXPECT_EQ(SceneObjectCount, 0);
+    ClearSceneList();
+    EXPECT_EQ(SceneObjectCount, 0);
+}
+
+TEST(SceneList, FarObjectsFirstAndEqualKeysInRegistrationOrder) {
+    MimEntry mim;
+    // x, y in cells, all inside the draw area; X*X + Y*Y decides, the first two are equal.
+    const int cells[][2] = {{-48, -2}, {-48, 2}, {-45, 0}, {-52, 0}, {-46, 3}};
+    std::vector<SceneObject> objects(std::size(cells));
+    ClearSceneList();
+    for (size_t i = 0; i < objects.size(); ++i) {
+        objects[i].descriptor = &mim;
+        objects[i].x = cells[i][0] << 16;
+        objects[i].y = cells[i][1] << 16;
+        RegisterSceneObject(&objects[i]);
+    }
+    DrawSceneObjects();
+    const int order[] = {2, 4, 0, 1, 3};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(SceneObjectList[i], &objects[order[i]]) << i;
+    // Each drawn object was projected: its depth key is X + Y - 64 cells.
+    EXPECT_EQ(objects[0].depthKey, (-50 - 64) * 65536);
+}
+
+TriangleRecord Keyed(int16_t key, int16_t tag) {
+    TriangleRecord r;
+    r.v[0].z = key;
+    r.v[1].x = tag;
+    return r;
+}
+
+TEST(TriangleSort, ShortListsKeepModelOrderLongListsAreOrdered) {
+    std::vector<TriangleRecord> shortList;
+    const int16_t keys[] = {5, -3, 5, 0, 5, -3, 9, 0, 5, 1, 5};
+    for (int i = 0; i < 11; ++i) shortList.push_back(Keyed(keys[i], int16_t(i)));
+    SortTriangles(shortList.data(), int(shortList.size()));
+    const int16_t tags[] = {1, 5, 3, 7, 9, 0, 2, 4, 8, 10, 6};
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(shortList[i].v[1].x, tags[i]) << i;
+
+    for (int n : {12, 100, 853}) {
+        std::vector<TriangleRecord> list;
+        uint32_t seed = 12345;
+        for (int i = 0; i < n; ++i) {
+            seed = seed * 1103515245 + 12345;
+            list.push_back(Keyed(int16_t((seed >> 16) % 61 - 30), int16_t(i)));
+        }
+        auto before = list;
+        SortTriangles(list.data(), n);
+        for (int i = 1; i < n; ++i) ASSERT_LE(list[i - 1].v[0].z, list[i].v[0].z) << n;
+        std::vector<int> tagsAfter;
+        for (auto& r : list) tagsAfter.push_back(r.v[1].x);
+        std::sort(tagsAfter.begin(), tagsAfter.end());
+        for (int i = 0; i < n; ++i) ASSERT_EQ(tagsAfter[i], i);  // nothing lost or doubled
+    }
+}
+
+// A model built in memory (not read from a file) drawn into field buffers of its own.
+class FieldDraw : public ::testing::Test {
+protected:
+    static constexpr uint8_t kLit = 20;  // shade level L draws colour kLit + L
+
+    void SetUp() override {
+        colour_.assign(size_t(kFieldBufferWidth) * kFieldBufferHeight, 0);
+        depth_.assign(colour_.size(), 0x80);
+        gFieldBuffers.color = {kFieldBufferWidth, kFieldBufferHeight, kFieldBufferWidth, colour_.data()};
+        gFieldBuffers.depth = {kFieldBufferWidth, kFieldBufferHeight, kFieldBufferWidth, depth_.data()};
+        gRenderState = RenderState{};
+        for (int l = 0; l < 16; ++l)
+            for (int t = 1; t < 256; ++t) gRenderState.ShadeTable[l * 256 + t] = uint8_t(kLit + l);
+        gRenderState.TablesLoaded = true;
+        InitFieldRenderer();
+        SetModelScale(65536);
+        SetLightVector({0, 4096, 0});
+        tim_.sizeClass = 4;
+        tim_.pixels = MemAlloc(16 * 256);
+        std::memset(MemLock(tim_.pixels), 1, 16 * 256);
+        MemUnlock(tim_.pixels);
+        mim_.tim = &tim_;
+        mim_.tmd = &tmd_;
+        object_.descriptor = &mim_;
+        object_.screenX = 200;
+        object_.screenY = 150;
+        object_.yaw = 96;  // no turn at all
+        object_.depthKey = (3 << 16) + 0x8000;
+    }
+    void TearDown() override {
+        MemFree(tim_.pixels);
+        MemFree(tmd_.vertices);
+        MemFree(tmd_.normals);
+        MemFree(tmd_.prims);
+        gRenderState = RenderState{};
+        gFieldBuffers = {};
+        SetLightVector(kFieldLight);
+    }
+    struct Tri {
+        std::array<uint16_t, 3> v;
+        uint8_t flags;
+    };
+    void SetModel(const std::vector<ShortVector>& verts, ShortVector normal, const std::vector<Tri>& tris) {
+        auto block = [](const void* p, size_t n) {
+            MemHandle h = MemAlloc(n);
+            if (n) std::memcpy(MemLock(h), p, n);
+            else MemLock(h);
+            MemUnlock(h);
+            return h;
+        };
+        tmd_.vertexCount = uint16_t(verts.size());
+        tmd_.vertices = block(verts.data(), verts.size() * sizeof(ShortVector));
+        tmd_.normalCount = 1;
+        tmd_.normals = block(&normal, sizeof normal);
+        std::vector<TmdPrim> prims;
+        for (const Tri& t : tris) {
+            TmdPrim p;
+            for (int c = 0; c < 3; ++c) p.corners[c] = {t.v[c], 0, uint8_t(c * 8), uint8_t(c * 4)};
+            p.flags = t.flags;
+            prims.push_back(p);
+        }
+        tmd_.primCount = uint16_t(prims.size());
+        tmd_.prims = block(prims.data(), prims.size() * sizeof(TmdPrim));
+    }
+    uint8_t At(int x, int y) const { return colour_[size_t(y) * kFieldBufferWidth + x]; }
+
+    std::vector<uint8_t> colour_, depth_;
+    TimEntry tim_;
+    TmdEntry tmd_;
+    MimEntry mim_;
+    SceneObject object_;
+};
+
+// The normal whose view-space image points along +y, straight at the test light.
+constexpr ShortVector kTowardLight{0, 3564, 2019};
+
+TEST_F(FieldDraw, GoldenPicture) {
+    // Without a turn the matrix is diag(93061, 1, 78643) x the 21-unit tilt, so a model point
+    // (x, 0, z) lands at column 200 - floor(93061 x / 65536), row 150 - floor(68426 z / 65536):
+    // x = -50 -> 271, -70 -> 300, -100 -> 342, -110 -> 357, -130 -> 385; z = 40 -> 109,
+    // 30 -> 119, 20 -> 130.
+    SetModel({{0, 0, 0}, {-50, 0, 0}, {-50, 0, 40}, {0, 0, 40},          // opaque rectangle
+              {-70, 0, 0}, {-100, 0, 0}, {-100, 0, 30}, {-70, 0, 30},    // see-through rectangle
+              {-110, 0, 0}, {-130, 0, 0}, {-130, 0, 20}},                // a triangle facing away
+             kTowardLight,
+             {{{0, 2, 1}, 0}, {{0, 3, 2}, 0}, {{4, 6, 5}, kPrimTranslucent}, {{4, 7, 6}, kPrimTranslucent},
+              {{8, 9, 10}, 0}});
+    // The background is nearer than the object's level 3 over columns 230 to 239 and level with
+    // it at column 240.
+    for (int y = 0; y < kFieldBufferHeight; ++y) {
+        for (int x = 230; x < 240; ++x) depth_[size_t(y) * kFieldBufferWidth + x] = 4;
+        depth_[size_t(y) * kFieldBufferWidth + 240] = 3;
+    }
+    EXPECT_EQ(DrawFieldModel(&object_), 0);
+
+    std::vector<uint8_t> want(colour_.size(), 0);
+    const uint8_t lit = kLit + 15;
+    for (int y = 109; y < 150; ++y)
+        for (int x = 200; x < 271; ++x)
+            if (x < 230 || x >= 240) want[size_t(y) * kFieldBufferWidth + x] = lit;
+    for (int y = 119; y < 150; ++y)
+        for (int x = 300; x < 342; ++x)
+            if ((x + y) % 2 == 0) want[size_t(y) * kFieldBufferWidth + x] = lit;
+    int wrong = 0;
+    for (int y = 0; y < kFieldBufferHeight; ++y)
+        for (int x = 0; x < kFieldBufferWidth; ++x)
+            if (At(x, y) != want[size_t(y) * kFieldBufferWidth + x] && wrong++ < 10)
+                ADD_FAILURE() << "pixel " << x << "," << y << " is " << int(At(x, y));
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(object_.boxLeft, 200);
+    EXPECT_EQ(object_.boxRight, 385);
+    EXPECT_EQ(object_.boxTop, 109);
+    EXPECT_EQ(object_.boxBottom, 150);
+}
+
+TEST_F(FieldDraw, ShadeFromNormalAndLight) {
+    struct Case {
+        const char* what;
+        ShortVector normal;
+        uint8_t flags;
+        bool reversed;
+        int level;
+    } cases[] = {
+        {"toward the light", kTowardLight, 0, false, 15},
+        {"at right angles", {4096, 0, 0}, 0, false, 5},
+        {"away from the light", {0, -3564, -2019}, 0, false, 5},
+        {"away, double-sided", {0, -3564, -2019}, kPrimDoubleSided, false, 15},
+        {"half way", {0, 1782, 1010}, 0, false, 8},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        SetModel({{0, 0, 0}, {-50, 0, 0}, {-50, 0, 40}}, c.normal, {{{0, 2, 1}, c.flags}});
+        DrawFieldModel(&object_);
+        EXPECT_EQ(At(260, 145), kLit + c.level) << c.what;
+    }
+}
+
+TEST_F(FieldDraw, FacingTurnsTheModel) {
+    struct Case {
+        uint16_t yaw;
+        int left, right, top, bottom;
+    } cases[] = {
+        {96, 200 - 142, 200, 150, 150},   // +x of the model points left on screen
+        {224, 200, 200 + 142, 150, 150},  // half a turn on
+        {0, 200, 200 + 101, 150, 150 + 42},
+    };
+    SetModel({{100, 0, 0}}, kTowardLight, {});
+    for (auto c : cases) {
+        object_.yaw = c.yaw;
+        DrawFieldModel(&object_);
+        EXPECT_NEAR(object_.boxLeft, c.left, 1) << c.yaw;
+        EXPECT_NEAR(object_.boxRight, c.right, 1) << c.yaw;
+        EXPECT_NEAR(object_.boxTop, c.top, 1) << c.yaw;
+        EXPECT_NEAR(object_.boxBottom, c.bottom, 1) << c.yaw;
+    }
+}
+
+TEST(FieldRendererState, ScaleAndLight) {
+    EXPECT_EQ(SetModelScale(-5), 0);
+    EXPECT_EQ(GetModelScale(), 0);
+    SetModelScale(0x7FFFFFFF);
+    EXPECT_EQ(GetModelScale(), kMaxModelScale);
+    SetModelScale(8192);
+    EXPECT_EQ(GetModelScale(), 8192);
+    // Light from straight above the map comes down through the tilt.
+    SetLightDirection(0, 0, 65536);
+    ShortVector l;
+    GetLightVector(l);
+    EXPECT_EQ(l.x, 0);
+    EXPECT_NEAR(l.y, 2019, 2);
+    EXPECT_NEAR(l.z, 3564, 2);
+    SetLightVector(kFieldLight);
+}
+
+}  // namespace
+}  // namespace qv

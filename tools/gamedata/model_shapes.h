@@ -1,0 +1,43 @@
+#pragma once
+// Small procedural characters and objects for tests and the sample game, and the colours
+// their textures use.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/gamedata/model_files.h"
+
+namespace qv::gamedata {
+
+// Model textures use nine colour ramps of eight shades at game colours 136 to 207 (palette
+// entries 146 to 217, clear of the picture panels' slots). Texel = kRampBase + 8 * ramp + shade.
+inline constexpr int kRampBase = 136;
+inline constexpr int kRampShades = 8;
+enum Ramp { kSkin, kHair, kRed, kBlue, kWood, kMetal, kGold, kGreen, kDark, kRampCount };
+
+// Palette planes (R[256], G[256], B[256]; plane entry i is palette entry 10 + i) with the ramps,
+// and a grey ramp over the other game colours.
+std::array<uint8_t, 768> ModelPalette();
+// shade.tbl: 16 levels of 256 game colours; a ramp colour darkens with the level, others stay.
+std::array<uint8_t, 4096> ModelShadeTable();
+// trans.tbl: the nearest game colour to the even mix of two palette entries.
+std::vector<uint8_t> ModelBlendTable(const std::array<uint8_t, 768>& palette);
+
+struct CharacterFileSet {
+    TmdModel tmd;
+    TimImage tim;
+    std::vector<DiffBlock> vdf, ndf;  // empty = no key shapes
+    MimDescriptor mim;
+};
+
+enum class ShapeKind { Figure, Door, Box, Marker, Shadow };
+// The files of one shape; the descriptor names them all after `name`.
+CharacterFileSet MakeShape(ShapeKind kind, const std::string& name);
+// A figure of about `triangles` triangles (its boxes cut into strips), for measuring draws.
+CharacterFileSet MakeDenseFigure(const std::string& name, int triangles);
+
+// Writes NAME.TMD, .TIM, .MIM and, with key shapes, .VDF and .NDF into a folder.
+bool WriteCharacterFiles(const std::string& folder, const std::string& name, const CharacterFileSet& set);
+
+}  // namespace qv::gamedata
