@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <QByteArray>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -19,7 +21,8 @@ std::string gScope;
 void SetSingleInstanceScope(std::string scope) { gScope = std::move(scope); }
 
 std::string SingleInstanceName(std::string_view title) {
-    // Socket names go into the file system: the title is spelled in hex.
+    // Socket names go into the file system: the title is spelled in hex. The user's runtime
+    // folder is private to them; the shared temporary folder is the fall-back.
     static constexpr char kHex[] = "0123456789abcdef";
     std::string name = "quorvan-" + std::to_string(::getuid()) + "-";
     if (!gScope.empty()) name += gScope + "-";
@@ -27,6 +30,9 @@ std::string SingleInstanceName(std::string_view title) {
         name += kHex[c >> 4];
         name += kHex[c & 15];
     }
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] == '/' && ::access(runtime, W_OK | X_OK) == 0)
+        return std::string(runtime) + "/" + name;
     return name;
 }
 
