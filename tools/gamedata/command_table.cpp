@@ -5,6 +5,7 @@
 #include "tools/gamedata/cd_build.h"
 #include "tools/gamedata/sound_files.h"
 #include "tools/gamedata/model_commands.h"
+#include "tools/gamedata/script_asm.h"
 
 namespace qv::gamedata {
 
@@ -22,6 +23,8 @@ const std::vector<Command>& CommandTable() {
         {"model", "figure|door|box|marker|shadow CHRDIR NAME", ModelShapeCommand},
         {"model palette", "GAMEDIR", ModelPaletteCommand},
         {"render-model", "X.MIM OUT.png [FRAME [SCALE]]", RenderModelCommand},
+        {"script asm", "IN.txt OUT.bin", ScriptAsmCommand},
+        {"script dis", "IN.bin", ScriptDisCommand},
     };
     return table;
 }

@@ -1,0 +1,49 @@
+#pragma once
+// A main frame for game-logic tests: records what the game asked of the windows.
+#include <string>
+#include <vector>
+
+#include "field/main_frame.h"
+
+namespace qv::test {
+
+class RecordingMainFrame : public MainFrame {
+public:
+    RecordingMainFrame() : previous_(gMainFrame) { gMainFrame = this; }
+    ~RecordingMainFrame() override { gMainFrame = previous_; }
+
+    void SetWaitFlag(int* doneFlag) override {
+        waitFlag = doneFlag;
+        calls.push_back("SetWaitFlag");
+    }
+    bool IsWaitPending() const override { return waitFlag && *waitFlag == 0; }
+    void EnablePartyWindow(bool enable) override {
+        partyInput += enable ? 1 : -1;
+        calls.push_back(enable ? "EnablePartyWindow(1)" : "EnablePartyWindow(0)");
+    }
+    void SetPartyWindowEnabled(bool enable) override {
+        if (enable) partyInput = 0;
+        calls.push_back(enable ? "SetPartyWindowEnabled(1)" : "SetPartyWindowEnabled(0)");
+    }
+    void EnableMenus(bool) override { calls.push_back("EnableMenus"); }
+    void HideChildren() override { calls.push_back("HideChildren"); }
+    void RestoreChildren() override { calls.push_back("RestoreChildren"); }
+    void RefreshParty() override { calls.push_back("RefreshParty"); }
+    void RefreshItemList() override { calls.push_back("RefreshItemList"); }
+    void RefreshGold() override { calls.push_back("RefreshGold"); }
+
+    int Count(const std::string& call) const {
+        int n = 0;
+        for (const auto& c : calls) n += c == call;
+        return n;
+    }
+
+    std::vector<std::string> calls;
+    int* waitFlag = nullptr;
+    int partyInput = 0;
+
+private:
+    MainFrame* previous_;
+};
+
+}  // namespace qv::test
