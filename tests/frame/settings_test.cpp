@@ -1,0 +1,128 @@
+#include "frame/settings.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/music.h"
+#include "engine/render_state.h"
+#include "engine/sound.h"
+#include "field/standins.h"
+
+namespace qv {
+namespace {
+
+platform::Profile Parsed(std::string_view text) {
+    platform::Profile p;
+    p.Parse(text);
+    return p;
+}
+
+TEST(SettingsTest, FirstStartGivesTheDefaults) {
+    ConfigValues v = ReadConfig(Parsed(""));
+    EXPECT_EQ(v, ConfigValues{});
+    EXPECT_EQ(v.speed, 100);
+    EXPECT_EQ(MovieZoomForSetting(v.movie), 200);
+    EXPECT_EQ(BackBitmapForSetting(v.back), 158);
+    EXPECT_EQ(v.music, 1);
+    EXPECT_EQ(v.sound, 1);
+    EXPECT_EQ(v.smooth, 1);
+    EXPECT_EQ(v.camera, 0);
+    EXPECT_EQ(v.hireso, 0);
+}
+
+TEST(SettingsTest, ValuesOutOfRangeTakeTheirDefault) {
+    struct Case {
+        const char* line;
+        ConfigValues want;
+    } cases[] = {
+        {"Speed=150", {.speed = 150}},
+        {"Speed=0", {}},
+        {"Speed=-50", {}},
+        {"Speed=5000", {}},
+        {"Movie=0", {.movie = 0}},
+        {"Movie=5", {}},
+        {"Back=3", {.back = 3}},
+        {"Back=7", {}},
+        {"Music=0", {.music = 0}},
+        {"Sound=2", {}},
+        {"Camera=5", {.camera = 5}},
+        {"Camera=6", {}},
+        {"Hireso=1", {.hireso = 1}},
+        {"Smooth=x", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadConfig(Parsed(std::string("[Config]\n") + c.line + "\n")), c.want) << c.line;
+}
+
+TEST(SettingsTest, ConversionsOfTheWindowSideValues) {
+    EXPECT_EQ(MovieZoomForSetting(0), 100);
+    EXPECT_EQ(MovieSettingForZoom(600), 1);
+    EXPECT_EQ(MovieSettingForZoom(100), 0);
+    EXPECT_EQ(MovieSettingForZoom(50), 0);
+    EXPECT_EQ(BackBitmapForSetting(2), 242);
+    EXPECT_EQ(BackSettingForBitmap(243), 3);
+    EXPECT_EQ(BackSettingForBitmap(158), 0);
+}
+
+TEST(SettingsTest, EverySpeedSurvivesTheClock) {
+    for (int32_t speed = 25; speed <= 200; ++speed) {
+        SetGameSpeed(speed * 0.01);
+        EXPECT_EQ(SpeedSettingForFactor(GetGameSpeed()), speed);
+    }
+}
+
+TEST(SettingsTest, SaveAndLoadThroughTheModules) {
+    ConfigValues v{.speed = 120,
+                   .movie = 0,
+                   .back = 2,
+                   .music = 0,
+                   .sound = 0,
+                   .smooth = 0,
+                   .camera = 4,
+                   .hireso = 1};
+    ApplyModuleConfig(v);
+    EXPECT_EQ(RasterGetSmooth(), 0);
+    EXPECT_EQ(SoundGetEnable(), 0);
+    ConfigValues back = CaptureConfig(100, 242, 1);
+    EXPECT_EQ(back, v);
+    platform::Profile p = Parsed("[Other]\nA=1\n");
+    WriteConfig(p, back);
+    EXPECT_EQ(p.Text(),
+              "[Other]\nA=1\n[Config]\nMovie=0\nBack=2\nSpeed=120\nMusic=0\nSound=0\n"
+              "Hireso=1\nCamera=4\nSmooth=0\nShade=1\n");
+    EXPECT_EQ(ReadConfig(p), v);
+    ApplyModuleConfig(ConfigValues{});
+}
+
+TEST(SettingsTest, WindowLayouts) {
+    platform::Profile p;
+    const int32_t frame[] = {0, 1, -1, -1, -8, -30, 10, 20, 810, 620};
+    WriteWindowLayout(p, kFieldViewLayoutSection, frame);
+    WindowLayout l = ReadWindowLayout(p, "メイン");
+    ASSERT_EQ(l.count, 10);
+    EXPECT_EQ(l.data[4], -8);
+    EXPECT_EQ(l.data[9], 620);
+
+    // A shorter layout leaves the longer one's keys behind.
+    const int32_t two[] = {5, 6};
+    WriteWindowLayout(p, kFieldViewLayoutSection, two);
+    EXPECT_EQ(ReadWindowLayout(p, kFieldViewLayoutSection).count, 2);
+    EXPECT_EQ(p.GetInt(kFieldViewLayoutSection, "Data9", 0), 620);
+
+    struct Case {
+        const char* count;
+        int32_t want;
+    } cases[] = {{"9", 9}, {"256", 256}, {"257", 0}, {"-1", 0}, {"100000", 0}, {"x", 0}};
+    for (const auto& c : cases) {
+        platform::Profile q = Parsed(std::string("[メッセージ]\nCount=") + c.count + "\nData0=3\n");
+        WindowLayout m = ReadWindowLayout(q, kMessageLayoutSection);
+        EXPECT_EQ(m.count, c.want) << c.count;
+        if (m.count > 0) {
+            EXPECT_EQ(m.data[0], 3);
+        }
+    }
+    EXPECT_EQ(ParameterLayoutSection(2), "パラメータ2");
+    EXPECT_EQ(ReadWindowLayout(p, "パーティー").count, 0);
+}
+
+}  // namespace
+}  // namespace qv
