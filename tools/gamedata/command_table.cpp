@@ -20,6 +20,7 @@ const std::vector<Command>& CommandTable() {
         {"cd build", "GAMEDIR OUTDIR [PROGRAM]", CdBuildCommand},
         {"wave effect", "NAME OUT.wav", WaveEffectCommand},
         {"midi build", "SONG.txt OUT.mid", MidiBuildCommand},
+        {"sound build", "SAMPLEDIR GAMEDIR [PROGRAMDIR]", SoundBuildCommand},
         {"model", "figure|door|box|marker|shadow CHRDIR NAME", ModelShapeCommand},
         {"model palette", "GAMEDIR", ModelPaletteCommand},
         {"render-model", "X.MIM OUT.png [FRAME [SCALE]]", RenderModelCommand},

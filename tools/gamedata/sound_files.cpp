@@ -227,7 +227,13 @@ std::optional<MidiSongSpec> ParseSongText(std::string_view text, std::string* er
     auto ticks = [&](double beats) { return uint32_t(std::lround(beats * song.division)); };
     while (std::getline(in, line)) {
         number++;
-        line = line.substr(0, line.find('#'));
+        // A comment is a "#" that starts a word; inside a note name it is a sharp.
+        for (size_t i = 0; i < line.size(); i++) {
+            if (line[i] == '#' && (i == 0 || std::isspace(static_cast<unsigned char>(line[i - 1])))) {
+                line.resize(i);
+                break;
+            }
+        }
         std::istringstream words(line);
         std::string first;
         if (!(words >> first)) continue;
@@ -267,6 +273,96 @@ std::optional<MidiSongSpec> ParseSongText(std::string_view text, std::string* er
     return song;
 }
 
+namespace {
+
+std::optional<std::string> ReadText(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The entries of a list file: first words of lines that are neither empty nor comments.
+std::vector<std::string> ListEntries(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#' || line[0] == '\r') continue;
+        std::istringstream words(line);
+        std::string word;
+        if (words >> word) out.push_back(word);
+    }
+    return out;
+}
+
+std::filesystem::path Native(const std::string& gamePath) {
+    std::string p = gamePath;
+    std::replace(p.begin(), p.end(), '\\', '/');
+    return p;
+}
+
+std::string LowerStem(const std::string& gamePath) {
+    std::string stem = Native(gamePath).stem().string();
+    for (char& c : stem) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return stem;
+}
+
+bool WriteUnder(const std::filesystem::path& root, const std::string& gamePath, const std::vector<uint8_t>& bytes) {
+    auto target = root / Native(gamePath);
+    std::error_code ec;
+    std::filesystem::create_directories(target.parent_path(), ec);
+    return WriteFileBytes(target.string(), bytes);
+}
+
+}  // namespace
+
+bool BuildSampleSounds(const std::filesystem::path& sampleDir, const std::filesystem::path& gameDir,
+                       const std::filesystem::path& programDir, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    auto waveList = ReadText(sampleDir / "data" / "wave.lst");
+    auto midiList = ReadText(sampleDir / "data" / "midi.lst");
+    if (!waveList || !midiList) return fail("cannot read the sample's wave.lst and midi.lst");
+    for (const std::string& entry : ListEntries(*waveList)) {
+        auto samples = SynthesizeEffect(LowerStem(entry), 22050);
+        if (samples.empty()) return fail("no effect is made for " + entry);
+        if (!WriteUnder(gameDir, entry, WriteWave16(22050, samples))) return fail("cannot write " + entry);
+    }
+    for (const std::string& entry : ListEntries(*midiList)) {
+        auto source = sampleDir / "music" / (LowerStem(entry) + ".txt");
+        auto text = ReadText(source);
+        if (!text) return fail("cannot read " + source.string());
+        std::string why;
+        auto song = ParseSongText(*text, &why);
+        if (!song) return fail(source.string() + ": " + why);
+        auto bytes = WriteMidi(*song);
+        if (!WriteUnder(gameDir, entry, bytes)) return fail("cannot write " + entry);
+        if (!programDir.empty() && !WriteUnder(programDir, entry, bytes)) return fail("cannot write " + entry);
+    }
+    std::vector<uint8_t> waveBytes(waveList->begin(), waveList->end());
+    std::vector<uint8_t> midiBytes(midiList->begin(), midiList->end());
+    if (!WriteUnder(gameDir, "data\\wave.lst", waveBytes) || !WriteUnder(gameDir, "data\\midi.lst", midiBytes))
+        return fail("cannot write the lists");
+    return true;
+}
+
+int SoundBuildCommand(const Args& args) {
+    if (args.size() != 2 && args.size() != 3) {
+        std::fprintf(stderr, "usage: qvdata sound build SAMPLEDIR GAMEDIR [PROGRAMDIR]\n");
+        return 2;
+    }
+    std::string error;
+    if (!BuildSampleSounds(args[0], args[1], args.size() == 3 ? args[2] : std::string(), &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 int WaveEffectCommand(const Args& args) {
     if (args.size() != 2) {
         std::fprintf(stderr, "usage: qvdata wave effect NAME OUT.wav\n");
@@ -289,15 +385,13 @@ int MidiBuildCommand(const Args& args) {
         std::fprintf(stderr, "usage: qvdata midi build SONG.txt OUT.mid\n");
         return 2;
     }
-    std::ifstream in(args[0], std::ios::binary);
-    if (!in) {
+    auto text = ReadText(args[0]);
+    if (!text) {
         std::fprintf(stderr, "cannot read %s\n", args[0].c_str());
         return 1;
     }
-    std::stringstream text;
-    text << in.rdbuf();
     std::string error;
-    auto song = ParseSongText(text.str(), &error);
+    auto song = ParseSongText(*text, &error);
     if (!song) {
         std::fprintf(stderr, "%s: %s\n", args[0].c_str(), error.c_str());
         return 1;

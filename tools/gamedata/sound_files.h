@@ -1,6 +1,7 @@
 #pragma once
 // WAVE and MIDI writers, the sample game's synthesised effects and its songs written as text.
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,11 +42,20 @@ std::vector<uint8_t> WriteMidi(const MidiSongSpec& song);
 
 // The song text: lines of
 //   tempo BPM | length BEATS | part CHANNEL PROGRAM | BEAT LENGTH NOTE [VELOCITY]
-// where beats may be fractions ("1.5") and notes are names like C4, F#3, Bb5; "#" starts a
-// comment. nullopt (with the line in `error`) for a line that does not read.
+// where beats may be fractions ("1.5") and notes are names like C4, F#3, Bb5; a "#" that
+// starts a word starts a comment. nullopt (with the line in `error`) for a line that does not read.
 std::optional<MidiSongSpec> ParseSongText(std::string_view text, std::string* error = nullptr);
 
+// The sample game's sounds: every entry of SAMPLEDIR/data/wave.lst synthesised from its file
+// name ("SE\STEP.WAV" is the effect "step"), every entry of SAMPLEDIR/data/midi.lst built from
+// SAMPLEDIR/music/<name>.txt, both lists copied to GAMEDIR/data. Songs go under GAMEDIR and,
+// when given, also under PROGRAMDIR: the game reads them beside its program. false (with the
+// reason in `error`) on the first file that cannot be made.
+bool BuildSampleSounds(const std::filesystem::path& sampleDir, const std::filesystem::path& gameDir,
+                       const std::filesystem::path& programDir, std::string* error);
+
 int WaveEffectCommand(const Args& args);
+int SoundBuildCommand(const Args& args);
 int MidiBuildCommand(const Args& args);
 
 }  // namespace qv::gamedata
