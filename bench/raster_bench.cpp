@@ -19,7 +19,8 @@ constexpr int kW = kFieldBufferWidth, kH = kFieldBufferHeight;
 struct Scene {
     std::vector<uint8_t> colour = std::vector<uint8_t>(size_t(kW) * kH);
     std::vector<uint8_t> mask = std::vector<uint8_t>(size_t(kW) * kH);
-    std::vector<uint8_t> texture = std::vector<uint8_t>(256 * 256);
+    MemBlock block{256 * 256};  // bound as the texture cache binds its blocks
+    std::span<uint8_t> texture = block.Span();
     std::vector<TriangleRecord> tris;
     int64_t pixelsPerPass = 0;
 
@@ -53,7 +54,7 @@ struct Scene {
         RasterSetClip(kW, kH);
         RasterSetTarget({kW, kH, kW, colour.data()});
         RasterSetMask({kW, kH, kW, mask.data()});
-        RasterSetTexture(texture, 8);
+        RasterSetTexture({block.Data(), MemSize(block.Handle())}, 8);
         RasterSetSmooth(1);
     }
 };

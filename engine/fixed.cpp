@@ -80,6 +80,12 @@ FixedVector Cross(const FixedVector& a, const FixedVector& b) {
 
 ShortVector At(std::span<const ShortVector> arr, uint16_t i) { return i < arr.size() ? arr[i] : ShortVector{}; }
 
+void Store(const FixedVector& p, int32_t& x, int32_t& y, int32_t& z) {
+    x = p.x;
+    y = p.y;
+    z = p.z;
+}
+
 // Shifts that may move bits into the sign: done on the unsigned value so they never overflow.
 int32_t Shl(int32_t v, int bits) { return int32_t(uint32_t(v) << bits); }
 
@@ -91,10 +97,7 @@ void MatApplyToVertex(ShortVector& v, const Matrix34& mat) {
 }
 
 void MatApplyToPoint(int32_t& x, int32_t& y, int32_t& z, const Matrix34& mat) {
-    FixedVector p = Transform(mat, x, y, z, true);
-    x = p.x;
-    y = p.y;
-    z = p.z;
+    Store(Transform(mat, x, y, z, true), x, y, z);
 }
 
 void MatRotateNormal(ShortVector& n, const Matrix34& mat) {
@@ -103,10 +106,7 @@ void MatRotateNormal(ShortVector& n, const Matrix34& mat) {
 }
 
 void MatRotatePoint(int32_t& x, int32_t& y, int32_t& z, const Matrix34& mat) {
-    FixedVector p = Transform(mat, x, y, z, false);
-    x = p.x;
-    y = p.y;
-    z = p.z;
+    Store(Transform(mat, x, y, z, false), x, y, z);
 }
 
 void MatConcat(Matrix34& a, const Matrix34& b) {
@@ -131,9 +131,7 @@ int VecNormalizeShort(ShortVector& n) {
 int VecNormalize(int32_t& x, int32_t& y, int32_t& z) {
     FixedVector p{x, y, z};
     int zero = Normalize16(p);
-    x = p.x;
-    y = p.y;
-    z = p.z;
+    Store(p, x, y, z);
     return zero;
 }
 

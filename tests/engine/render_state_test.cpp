@@ -1,17 +1,41 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
+#include "engine/pak.h"
 #include "engine/render_state.h"
 #include "platform/message_box.h"
+#include "platform/paths.h"
+#include "support/temp_dir.h"
 
 namespace qv {
 namespace {
 
 class RenderStateTest : public ::testing::Test {
 protected:
-    void SetUp() override { gRenderState = RenderState{}; }
-    void TearDown() override { gRenderState = RenderState{}; }
+    void SetUp() override {
+        gRenderState = RenderState{};
+        previous_ = platform::GameFolder();
+        platform::SetGameFolder(dir_.path());
+        PakInit();
+    }
+    void TearDown() override {
+        PakInit();
+        PakFreeAll();
+        platform::SetGameFolder(previous_);
+        gRenderState = RenderState{};
+    }
+    void Write(const std::string& rel, const std::vector<uint8_t>& bytes) {
+        auto p = dir_.path() / rel;
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+
+    test::TempDir dir_;
+    std::filesystem::path previous_;
 };
 
 TEST_F(RenderStateTest, ReciprocalsCoverTheWholeTable) {
@@ -88,6 +112,48 @@ TEST_F(RenderStateTest, MissingTablesAreReportedAndTriedAgain) {
     RasterLoadTables();
     EXPECT_EQ(boxes.Count(), 4u);
     EXPECT_EQ(gRenderState.ShadeTable[0], 10);  // the offset is not added twice
+}
+
+TEST_F(RenderStateTest, TablesLoadOnceWithThePaletteOffset) {
+    std::vector<uint8_t> shade(4096, 0), trans(65536);
+    shade[1] = 250;
+    shade[15 * 256 + 255] = 245;
+    for (size_t i = 0; i < trans.size(); ++i) trans[i] = uint8_t(i * 31 >> 8);
+    Write("data/shade.tbl", shade);
+    Write("data/trans.tbl", trans);
+    platform::ScriptedMessageBoxes boxes;
+    RasterLoadTables();
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_TRUE(gRenderState.TablesLoaded);
+    EXPECT_EQ(gRenderState.ShadeTable[0], 10);
+    EXPECT_EQ(gRenderState.ShadeTable[1], 4);  // 250 + 10 wraps
+    EXPECT_EQ(gRenderState.ShadeTable[4095], 255);
+    EXPECT_TRUE(std::equal(trans.begin(), trans.end(), gRenderState.BlendTable.begin()));  // nothing added
+
+    // Loaded tables are not read again.
+    Write("data/shade.tbl", std::vector<uint8_t>(4096, 7));
+    RasterLoadTables();
+    EXPECT_EQ(gRenderState.ShadeTable[0], 10);
+}
+
+TEST_F(RenderStateTest, ShortTableIsReportedAndItsMissingBytesStayZero) {
+    Write("data/shade.tbl", std::vector<uint8_t>(100, 1));
+    Write("data/trans.tbl", std::vector<uint8_t>(65536, 2));
+    platform::ScriptedMessageBoxes boxes;
+    RasterLoadTables();
+    EXPECT_FALSE(gRenderState.TablesLoaded);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Requests()[0].text, "shade.tbl error");
+    EXPECT_EQ(gRenderState.ShadeTable[99], 11);
+    EXPECT_EQ(gRenderState.ShadeTable[100], 10);
+    EXPECT_EQ(gRenderState.BlendTable[65535], 2);
+
+    // Once the file is whole, the next set-up loads it.
+    Write("data/shade.tbl", std::vector<uint8_t>(4096, 1));
+    RasterLoadTables();
+    EXPECT_TRUE(gRenderState.TablesLoaded);
+    EXPECT_EQ(gRenderState.ShadeTable[4000], 11);
+    EXPECT_EQ(boxes.Count(), 1u);
 }
 
 }  // namespace
