@@ -1,39 +1,46 @@
 #include "platform/single_instance.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-
 #include <QByteArray>
+#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+
+#include "platform/byte_reader.h"
 
 namespace qv::platform {
 namespace {
 
 constexpr int kConnectTimeoutMs = 500;
-constexpr char kBringToFront[] = "front\n";
+// A message on the socket: number, then two parameters, each a little-endian 32-bit word.
+constexpr int kMessageBytes = 12;
+constexpr uint32_t kBringForwardMessage = 0;
 
-std::string gScope;
+QString gTestFolder;
+
+// The user's runtime folder (private to them), else a folder of their own under the
+// temporary folder.
+QString UserFolder() {
+    if (!gTestFolder.isEmpty()) return gTestFolder;
+    QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir(runtime).exists()) return runtime;
+    QString own = QDir::tempPath() + QStringLiteral("/quorvan-%1").arg(::getuid());
+    QDir().mkpath(own);
+    ::chmod(own.toLocal8Bit().constData(), 0700);
+    return own;
+}
 
 }  // namespace
 
-void SetSingleInstanceScope(std::string scope) { gScope = std::move(scope); }
+void SetSingleInstanceFolderForTests(const std::filesystem::path& folder) {
+    gTestFolder = QString::fromStdString(folder.string());
+}
 
 std::string SingleInstanceName(std::string_view title) {
-    // Socket names go into the file system: the title is spelled in hex. The user's runtime
-    // folder is private to them; the shared temporary folder is the fall-back.
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string name = "quorvan-" + std::to_string(::getuid()) + "-";
-    if (!gScope.empty()) name += gScope + "-";
-    for (unsigned char c : title) {
-        name += kHex[c >> 4];
-        name += kHex[c & 15];
-    }
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/' && ::access(runtime, W_OK | X_OK) == 0)
-        return std::string(runtime) + "/" + name;
-    return name;
+    return (UserFolder() + "/" + QString::fromUtf8(title.data(), qsizetype(title.size())))
+        .toStdString();
 }
 
 bool FindTopLevelWindow(std::string_view title, bool bringToFront) {
@@ -41,7 +48,11 @@ bool FindTopLevelWindow(std::string_view title, bool bringToFront) {
     socket.connectToServer(QString::fromStdString(SingleInstanceName(title)));
     if (!socket.waitForConnected(kConnectTimeoutMs)) return false;
     if (bringToFront) {
-        socket.write(kBringToFront);
+        uint8_t bytes[kMessageBytes];
+        PutU32(bytes, kBringForwardMessage);
+        PutU32(bytes + 4, 0);
+        PutU32(bytes + 8, 0);
+        socket.write(reinterpret_cast<const char*>(bytes), kMessageBytes);
         socket.waitForBytesWritten(kConnectTimeoutMs);
     }
     socket.disconnectFromServer();
@@ -62,8 +73,12 @@ SingleInstanceListener::SingleInstanceListener(std::string_view title,
         while (QLocalSocket* s = server_->nextPendingConnection()) {
             QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
             QObject::connect(s, &QLocalSocket::readyRead, s, [this, s] {
-                if (s->readAll().contains(kBringToFront[0]) && onBringToFront_)
-                    onBringToFront_();
+                while (s->bytesAvailable() >= kMessageBytes) {
+                    QByteArray b = s->read(kMessageBytes);
+                    ByteReader r(std::span(reinterpret_cast<const uint8_t*>(b.constData()),
+                                           size_t(b.size())));
+                    if (r.U32() == kBringForwardMessage && onBringToFront_) onBringToFront_();
+                }
             });
         }
     });

@@ -1,6 +1,8 @@
 #pragma once
 // One running window per title and user. A window that must stay single listens on a local
-// socket named after its title; another process finds it there and may ask it to come forward.
+// socket named after its title in the user's runtime folder; another process finds it there
+// and may ask it to come forward (message 0 of the 12-byte messages the socket carries).
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,7 +12,7 @@ class QLocalServer;
 
 namespace qv::platform {
 
-// The socket name of a window title (UTF-8); per user, so two users never meet.
+// The socket path of a window title (UTF-8); per user, so two users never meet.
 std::string SingleInstanceName(std::string_view title);
 
 // True when a window with this title is open in a running process. With bringToFront the
@@ -33,7 +35,8 @@ private:
     std::function<void()> onBringToFront_;
 };
 
-// Tests give their sockets a scope of their own so parallel runs never see each other.
-void SetSingleInstanceScope(std::string scope);
+// Tests give their sockets a folder of their own so parallel runs never see each other.
+// An empty path restores the real folders.
+void SetSingleInstanceFolderForTests(const std::filesystem::path& folder);
 
 }  // namespace qv::platform

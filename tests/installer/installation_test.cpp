@@ -9,7 +9,6 @@
 #include <QTimer>
 #include <fstream>
 #include <functional>
-#include <random>
 #include <sstream>
 
 #include "installer/inst_dialogs.h"
@@ -106,7 +105,7 @@ protected:
         ResetHooks();
         ResetGroupServer();
         SetProgramPath(cd_ / "setup");
-        platform::SetSingleInstanceScope("test" + std::to_string(std::random_device{}()));
+        platform::SetSingleInstanceFolderForTests(tmp_.path());
         Hooks().freeSpace = [this](const fs::path&) { return freeBytes_; };
         Hooks().soundSupport = [this] { return soundSupport_; };
         Hooks().videoCodec = [] { return true; };
@@ -132,7 +131,7 @@ protected:
     void TearDown() override {
         ResetHooks();
         ResetInstallState();
-        platform::SetSingleInstanceScope("");
+        platform::SetSingleInstanceFolderForTests({});
     }
 
     // Runs the installer to its end; false when it ended during start-up.

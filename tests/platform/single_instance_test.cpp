@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <cstring>
-#include <random>
+
+#include "support/temp_dir.h"
 
 namespace qv::platform {
 namespace {
@@ -25,9 +25,10 @@ class SingleInstance : public ::testing::Test {
 protected:
     void SetUp() override {
         EnsureCoreApp();
-        SetSingleInstanceScope("t" + std::to_string(std::random_device{}()));
+        SetSingleInstanceFolderForTests(tmp_.path());
     }
-    void TearDown() override { SetSingleInstanceScope(""); }
+    void TearDown() override { SetSingleInstanceFolderForTests({}); }
+    qv::test::TempDir tmp_;
 };
 
 TEST_F(SingleInstance, FoundWhileTheWindowLivesAndAskedForward) {
@@ -49,8 +50,7 @@ TEST_F(SingleInstance, FoundWhileTheWindowLivesAndAskedForward) {
 }
 
 TEST_F(SingleInstance, SocketLeftByACrashedRunIsTakenOver) {
-    std::string name = SingleInstanceName("クォルベーン");
-    std::string path = name.front() == '/' ? name : QDir::tempPath().toStdString() + "/" + name;
+    std::string path = SingleInstanceName("クォルベーン");
     int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
     sockaddr_un addr{};
