@@ -1,11 +1,59 @@
 #pragma once
 // Stand-ins for functions other modules own; each owner deletes its lines when it lands.
+#include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace qv {
 
-// field view (frame/): takes the map's palette planes (R[256], G[256], B[256]); null keeps them.
+// field view (frame/): the operations the game calls on it.
 void SetBasePalette(const uint8_t* planes);
+void FieldViewSetPictureMode(bool on);
+void FieldViewClearScreen();
+void FieldViewPresent();
+void FieldViewSetPaletteBlend(int32_t red, int32_t green, int32_t blue, int32_t amount);
+void FieldViewUpdateWalkInput(bool firstWorldTick);
+void FieldViewShow();  // shows and activates the field view, captioned "メイン"
+int32_t FieldViewWalkMove();
+int32_t FieldViewWalkTurn();
+int32_t FieldViewWalkCheck();
+struct StandInWalk {
+    int32_t move = 0, turn = 0, check = 0;
+};
+extern StandInWalk gStandInWalk;  // what the three above report
+// main frame (frame/): the layouts of the game windows and the parameter windows.
+void LoadGameWindowLayouts();
+void HideParameterWindows();
+void ShowPartyWindow(bool show);
+
+// engine/music
+void PauseMidi();
+void ResumeMidi();
+
+// field/scenario: the scenario files of a map and its event objects.
+int LoadScenario(std::string_view mapName);
+void RunObjectInitScripts();
+void AnimateMapObjects(uint32_t units);
+
+// movie window (not built yet): true once the movie started or the player gave up the disc.
+bool PlayMovieFile(std::string_view path);
+bool IsMovieFinished();
+void StopMovie();
+// collect book window (not built yet)
+void OpenCollectBook();
+bool CollectBookCloseRequested();
+void CloseCollectBook();
+
+// field/catalogues (area.lst)
+inline constexpr int kMaxAreaFormations = 16;
+struct AreaRecord {
+    uint16_t id = 0;
+    uint16_t chance = 0;  // percent
+    uint16_t count = 0;
+    std::array<uint16_t, kMaxAreaFormations> formations{};
+    std::array<uint16_t, kMaxAreaFormations> weights{};
+};
+const AreaRecord& FindArea(int16_t id);
 
 // field/state.h: the frame clock's game speed, factor x 256 truncated (1.0 = normal).
 void SetGameSpeed(double factor);
@@ -14,4 +62,21 @@ double GetGameSpeed();
 void SetBattleCameraMode(int mode);
 extern int32_t CameraMode;
 
+}  // namespace qv
+
+namespace qv {
+// main frame (frame/): the debug menu's switches.
+extern int32_t DebugMode;
+extern int32_t NoRandomEncounters;
+}  // namespace qv
+
+#include "engine/scene.h"
+
+namespace qv {
+// field/roster: the party walkers' model instances and shadows, their start-up and the new-game reset.
+extern std::array<SceneObject, 6> PartyMotion;
+extern std::array<SceneObject, 6> PartyShadows;
+int InitPartyActors();
+void FreePartyActors();
+void ResetCharacterRoster();
 }  // namespace qv

@@ -1,0 +1,56 @@
+#include <algorithm>
+
+#include "field/state.h"
+#include "platform/clock.h"
+#include "platform/rand.h"
+
+namespace qv {
+
+uint32_t LastClockTime = 0;
+uint32_t FrameDelta = 0;
+int32_t GameSpeed = 256;
+int32_t BattleClockMode = 0;
+int32_t EndingClockMode = 0;
+
+namespace {
+constexpr uint32_t kFieldCap = 150;
+constexpr uint32_t kBattleCap = 600;
+}  // namespace
+
+uint32_t TickFrameClock() {
+    uint32_t now = platform::TimeGetTime();
+    uint32_t elapsed = now - LastClockTime;
+    LastClockTime = now;
+    uint32_t d = (elapsed * uint32_t(GameSpeed)) >> 8;
+    if (BattleClockMode)
+        d = std::min(d, kBattleCap);
+    else if (!EndingClockMode)
+        d = std::min(d, kFieldCap);
+    FrameDelta = d;
+    return d;
+}
+
+uint32_t GetFrameDelta() { return FrameDelta; }
+
+void SetGameSpeed(double factor) {
+    // Settings give Speed / 100; anything outside a sane range is pinned so the product stays defined.
+    if (!(factor >= 0.0)) factor = 0.0;
+    factor = std::min(factor, 100.0);
+    GameSpeed = int32_t(factor * 256.0);
+}
+
+double GetGameSpeed() { return GameSpeed / 256.0; }
+void SetBattleClock(int on) { BattleClockMode = on; }
+void SetEndingClock(int on) { EndingClockMode = on; }
+
+int InitFrameClock() {
+    // The first delta (the timer's whole reading, so the cap) seeds the generator.
+    platform::SRand(TickFrameClock());
+    TickFrameClock();
+    EndingClockMode = 0;
+    return 0;
+}
+
+void FreeFrameClock() {}
+
+}  // namespace qv

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include "field/standins.h"
+#include "field/state.h"
+#include "field/roster.h"
+#include "field/variables.h"
+#include "platform/clock.h"
+
+namespace qv {
+namespace {
+
+struct ClockReset {
+    ClockReset() {
+        platform::SetTestClock(1000);
+        LastClockTime = 1000;
+        GameSpeed = 256;
+        BattleClockMode = EndingClockMode = 0;
+    }
+    ~ClockReset() {
+        platform::SetTestClock(std::nullopt);
+        GameSpeed = 256;
+        BattleClockMode = EndingClockMode = 0;
+    }
+};
+
+TEST(FrameClock, UnitsPerTick) {
+    struct Case {
+        const char* what;
+        int32_t speed;
+        int battle, ending;
+        uint32_t ms, units;
+    } cases[] = {
+        {"100 %, 20 ms", 256, 0, 0, 20, 20},
+        {"100 %, 200 ms capped", 256, 0, 0, 200, 150},
+        {"battle, 1 s", 256, 1, 0, 1000, 600},
+        {"battle, 400 ms", 256, 1, 0, 400, 400},
+        {"ending, 1 s uncapped", 256, 0, 1, 1000, 1000},
+        {"ending in battle keeps the battle cap", 256, 1, 1, 1000, 600},
+        {"25 %, 30 ms", 64, 0, 0, 30, 7},
+        {"200 %, 50 ms", 512, 0, 0, 50, 100},
+        {"no time", 256, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        ClockReset reset;
+        GameSpeed = c.speed;
+        SetBattleClock(c.battle);
+        SetEndingClock(c.ending);
+        platform::AdvanceTestClock(c.ms);
+        EXPECT_EQ(TickFrameClock(), c.units) << c.what;
+        EXPECT_EQ(GetFrameDelta(), c.units) << c.what;
+    }
+}
+
+TEST(FrameClock, TimerWrapAndSpeedSetting) {
+    ClockReset reset;
+    platform::SetTestClock(0xFFFFFFF0u);
+    LastClockTime = 0xFFFFFFF0u;
+    platform::AdvanceTestClock(0x20);  // wraps past zero
+    EXPECT_EQ(TickFrameClock(), 32u);
+    SetGameSpeed(0.5);
+    EXPECT_EQ(GameSpeed, 128);
+    EXPECT_DOUBLE_EQ(GetGameSpeed(), 0.5);
+    SetGameSpeed(-3.0);
+    EXPECT_EQ(GameSpeed, 0);
+}
+
+struct EncounterCase {
+    const char* what;
+    uint8_t freeSteps;
+    int32_t counter;
+    bool stepped;
+    uint8_t freeAfter;
+    int32_t counterAfter;
+};
+
+TEST(RandomEncounter, CounterAndFreeSteps) {
+    const EncounterCase cases[] = {
+        {"a step counts down", 0, 5, true, 0, 4},
+        {"no step, no count", 0, 5, false, 0, 5},
+        {"free steps protect the counter", 3, 5, true, 2, 5},
+        {"the last free step leaves the counter", 1, 1, true, 0, 1},
+        {"a spent counter does not roll while protected", 2, 0, true, 1, 0},
+        {"a spent counter keeps rolling without protection", 0, 0, true, 0, -1},
+    };
+    for (const auto& c : cases) {
+        GameState = 10;
+        SetFlag(kFlagEncounterFreeSteps, c.freeSteps);
+        SetFlag(kFlagEncounterArea, 7);
+        EncounterCounter = c.counter;
+        TakeStepFlag();
+        if (c.stepped) SetStepFlag();
+        RollRandomEncounter();
+        EXPECT_EQ(GetFlag(kFlagEncounterFreeSteps), c.freeAfter) << c.what;
+        EXPECT_EQ(EncounterCounter, c.counterAfter) << c.what;
+        EXPECT_EQ(GameState, 10) << c.what;  // the stand-in area has no formations
+    }
+    SetFlag(kFlagEncounterFreeSteps, 0);
+    SetFlag(kFlagEncounterArea, 0);
+}
+
+TEST(StateMachines, TopStatesHandOver) {
+    TopState = 10;
+    GameState = 0;
+    RunTopState();  // enters the game and runs the new game in the same tick
+    EXPECT_EQ(TopState, 20);
+    EXPECT_EQ(PreviousTopState, 20);
+    EXPECT_EQ(GameState, 10);  // no event 1 to start
+    TopState = 99;
+    RunTopState();
+    EXPECT_EQ(PreviousTopState, 99);
+    // The movie and the book return to where they were started from.
+    for (int32_t state : {30, 40}) {
+        TopState = 20;
+        PreviousTopState = 20;
+        TopState = state;
+        RunTopState();
+        EXPECT_EQ(TopState, state);
+        RunTopState();
+        EXPECT_EQ(TopState, 20);
+        EXPECT_EQ(ResumeTopState, 20);
+    }
+    GameState = 40;
+    RunGameState();  // the battle ends at once and is won
+    EXPECT_EQ(GameState, 10);
+    GameState = 50;
+    RunGameState();
+    EXPECT_EQ(GameState, 20);
+    RunGameState();  // no script: ends at once
+    EXPECT_EQ(GameState, 10);
+    TopState = 0;
+    GameState = 0;
+}
+
+}  // namespace
+}  // namespace qv
