@@ -31,10 +31,6 @@ void OpenCollectBook() {}
 bool CollectBookCloseRequested() { return true; }
 void CloseCollectBook() {}
 
-const AreaRecord& FindArea(int16_t) {
-    static const AreaRecord kTerminator{0xFFFF, 0, 0, {}, {}};
-    return kTerminator;
-}
 
 }  // namespace qv
 

@@ -44,16 +44,6 @@ void OpenCollectBook();
 bool CollectBookCloseRequested();
 void CloseCollectBook();
 
-// field/catalogues (area.lst)
-inline constexpr int kMaxAreaFormations = 16;
-struct AreaRecord {
-    uint16_t id = 0;
-    uint16_t chance = 0;  // percent
-    uint16_t count = 0;
-    std::array<uint16_t, kMaxAreaFormations> formations{};
-    std::array<uint16_t, kMaxAreaFormations> weights{};
-};
-const AreaRecord& FindArea(int16_t id);
 
 // field/state.h: the frame clock's game speed, factor x 256 truncated (1.0 = normal).
 void SetGameSpeed(double factor);

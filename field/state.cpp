@@ -7,6 +7,7 @@
 #include "engine/lists.h"
 #include "engine/pak.h"
 #include "engine/scene.h"
+#include "field/catalogues.h"
 #include "field/main_frame.h"
 #include "field/map.h"
 #include "field/roster.h"

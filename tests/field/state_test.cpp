@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "field/standins.h"
+#include "field/catalogues.h"
 #include "field/state.h"
 #include "field/roster.h"
 #include "field/variables.h"
@@ -96,6 +96,46 @@ TEST(RandomEncounter, CounterAndFreeSteps) {
     }
     SetFlag(kFlagEncounterFreeSteps, 0);
     SetFlag(kFlagEncounterArea, 0);
+}
+
+TEST(RandomEncounter, RollStartsABattleOnlyFromAnAreaWithWeights) {
+    struct Case {
+        const char* what;
+        uint16_t areaId, chance;
+        uint16_t weights[2];
+        int32_t stateAfter;
+    } cases[] = {
+        {"sure roll", 7, 100, {0, 5}, 40},
+        {"no chance", 7, 0, {0, 5}, 10},
+        {"zero weights", 7, 100, {0, 0}, 10},
+        {"area 0", 0, 100, {0, 5}, 10},
+    };
+    for (const auto& c : cases) {
+        AreaRecord area;
+        area.id = c.areaId;
+        area.chance = c.chance;
+        area.count = 2;
+        area.formations = {3, 4};
+        area.weights = {c.weights[0], c.weights[1]};
+        AreaRecord end;
+        end.id = 0xFFFF;
+        AreaCatalogue = {area, end};
+        GameState = 10;
+        SetFlag(kFlagEncounterArea, uint8_t(c.areaId));
+        EncounterCounter = 1;
+        SetStepFlag();
+        RollRandomEncounter();
+        EXPECT_EQ(GameState, c.stateAfter) << c.what;
+        if (c.stateAfter == 40) {
+            EXPECT_GE(EncounterCounter, 5) << c.what;
+            EXPECT_LE(EncounterCounter, 29) << c.what;
+        } else {
+            EXPECT_EQ(EncounterCounter, 0) << c.what;  // stays spent: the next step rolls again
+        }
+    }
+    AreaCatalogue.clear();
+    SetFlag(kFlagEncounterArea, 0);
+    GameState = 0;
 }
 
 TEST(StateMachines, TopStatesHandOver) {
