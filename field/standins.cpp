@@ -17,9 +17,6 @@ void LoadGameWindowLayouts() {}
 void HideParameterWindows() {}
 void ShowPartyWindow(bool) {}
 
-void PauseMidi() {}
-void ResumeMidi() {}
-
 int LoadScenario(std::string_view) { return 0; }
 void RunObjectInitScripts() {}
 void AnimateMapObjects(uint32_t) {}

@@ -26,10 +26,6 @@ void LoadGameWindowLayouts();
 void HideParameterWindows();
 void ShowPartyWindow(bool show);
 
-// engine/music
-void PauseMidi();
-void ResumeMidi();
-
 // field/scenario: the scenario files of a map and its event objects.
 int LoadScenario(std::string_view mapName);
 void RunObjectInitScripts();

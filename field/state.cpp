@@ -5,6 +5,7 @@
 #include "battle/battle.h"
 #include "engine/anim_cache.h"
 #include "engine/lists.h"
+#include "engine/music.h"
 #include "engine/pak.h"
 #include "engine/scene.h"
 #include "field/catalogues.h"
