@@ -40,10 +40,6 @@ void OpenCollectBook();
 bool CollectBookCloseRequested();
 void CloseCollectBook();
 
-
-// field/state.h: the frame clock's game speed, factor x 256 truncated (1.0 = normal).
-void SetGameSpeed(double factor);
-double GetGameSpeed();
 // battle/battle.h (a later module): the battle camera mode.
 void SetBattleCameraMode(int mode);
 extern int32_t CameraMode;
@@ -54,15 +50,4 @@ namespace qv {
 // main frame (frame/): the debug menu's switches.
 extern int32_t DebugMode;
 extern int32_t NoRandomEncounters;
-}  // namespace qv
-
-#include "engine/scene.h"
-
-namespace qv {
-// field/roster: the party walkers' model instances and shadows, their start-up and the new-game reset.
-extern std::array<SceneObject, 6> PartyMotion;
-extern std::array<SceneObject, 6> PartyShadows;
-int InitPartyActors();
-void FreePartyActors();
-void ResetCharacterRoster();
 }  // namespace qv

@@ -6,6 +6,7 @@
 #include "engine/render_state.h"
 #include "engine/sound.h"
 #include "field/standins.h"
+#include "field/state.h"
 
 namespace qv {
 namespace {
