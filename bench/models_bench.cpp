@@ -15,6 +15,7 @@
 #include "engine/scene.h"
 #include "field/field_view.h"
 #include "platform/paths.h"
+#include "tools/gamedata/model_commands.h"
 #include "tools/gamedata/model_shapes.h"
 
 namespace {
@@ -32,13 +33,7 @@ struct Frame {
         auto dir = std::filesystem::temp_directory_path() / ("qv-models-bench-" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(dir / "CHR");
         gamedata::WriteCharacterFiles((dir / "CHR").string(), "DENSE", gamedata::MakeDenseFigure("DENSE", 300));
-        platform::SetGameFolder(dir);
-        PakInit();
-        TmdCacheInit();
-        TimCacheInit();
-        VdfCacheInit();
-        NdfCacheInit();
-        MimCacheInit();
+        gamedata::StartCharacterCaches(dir);
         mim = MimLoad("DENSE");
         std::filesystem::remove_all(dir);
 

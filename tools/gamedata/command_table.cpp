@@ -22,6 +22,7 @@ const std::vector<Command>& CommandTable() {
         {"midi build", "SONG.txt OUT.mid", MidiBuildCommand},
         {"sound build", "SAMPLEDIR GAMEDIR [PROGRAMDIR]", SoundBuildCommand},
         {"model", "figure|door|box|marker|shadow CHRDIR NAME", ModelShapeCommand},
+        {"model sample", "CHRDIR", ModelSampleCommand},
         {"model palette", "GAMEDIR", ModelPaletteCommand},
         {"render-model", "X.MIM OUT.png [FRAME [SCALE]]", RenderModelCommand},
         {"script asm", "IN.txt OUT.bin", ScriptAsmCommand},

@@ -38,6 +38,16 @@ std::optional<std::array<uint8_t, 768>> ReadGamePalette() {
 
 }  // namespace
 
+void StartCharacterCaches(const fs::path& game) {
+    platform::SetGameFolder(game);
+    PakInit();
+    TmdCacheInit();
+    TimCacheInit();
+    VdfCacheInit();
+    NdfCacheInit();
+    MimCacheInit();
+}
+
 int ModelShapeCommand(const Args& args) {
     static const std::map<std::string, ShapeKind> kinds = {{"figure", ShapeKind::Figure},
                                                            {"door", ShapeKind::Door},
@@ -53,6 +63,18 @@ int ModelShapeCommand(const Args& args) {
     fs::create_directories(args[1], ec);
     if (!WriteCharacterFiles(args[1], name, MakeShape(kinds.at(args[0]), name))) {
         std::fprintf(stderr, "qvdata: cannot write %s in %s\n", name.c_str(), args[1].c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int ModelSampleCommand(const Args& args) {
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: qvdata model sample CHRDIR\n");
+        return 2;
+    }
+    if (!WriteSampleCharacters(args[0])) {
+        std::fprintf(stderr, "qvdata: cannot write the sample characters in %s\n", args[0].c_str());
         return 1;
     }
     return 0;
@@ -100,13 +122,7 @@ int RenderModelCommand(const Args& args) {
     int frame = args.size() >= 3 ? std::atoi(args[2].c_str()) : 0;
     int32_t scale = args.size() >= 4 ? std::atoi(args[3].c_str()) : 8192;  // the maps' scale
 
-    platform::SetGameFolder(game);
-    PakInit();
-    TmdCacheInit();
-    TimCacheInit();
-    VdfCacheInit();
-    NdfCacheInit();
-    MimCacheInit();
+    StartCharacterCaches(game);
     MimEntry* mim = MimLoad(name);
     if (!mim) {
         std::fprintf(stderr, "qvdata: cannot load %s from %s\n", name.c_str(), game.string().c_str());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 namespace qv::gamedata {
@@ -170,41 +171,36 @@ DiffBlock Turned(const std::vector<ShortVector>& v, size_t from, size_t to, int 
     return b;
 }
 
-CharacterFileSet Figure(const std::string& name, int cuts) {
+CharacterFileSet Figure(const Outfit& outfit, int cuts) {
     CharacterFileSet s;
     Builder b;
     // Limbs first, so that the keys change one run of vertices each.
-    b.Box({0, -22, 60}, {14, 12, 60}, Band(kBlue), cuts);
-    b.Box({0, 22, 60}, {14, 12, 60}, Band(kBlue), cuts);
+    b.Box({0, -22, 60}, {14, 12, 60}, Band(outfit.legs), cuts);
+    b.Box({0, 22, 60}, {14, 12, 60}, Band(outfit.legs), cuts);
     size_t armsFrom = b.m.vertices.size();
-    b.Box({0, -52, 180}, {12, 10, 55}, Band(kRed), cuts);
-    b.Box({0, 52, 180}, {12, 10, 55}, Band(kRed), cuts);
+    b.Box({0, -52, 180}, {12, 10, 55}, Band(outfit.body), cuts);
+    b.Box({0, 52, 180}, {12, 10, 55}, Band(outfit.body), cuts);
     size_t limbsTo = b.m.vertices.size();
-    b.Box({0, 0, 180}, {20, 40, 60}, Band(kRed), cuts);
+    b.Box({0, 0, 180}, {20, 40, 60}, Band(outfit.body), cuts);
     b.Box({0, 0, 276}, {26, 26, 32}, Band(kSkin), cuts, &kFacePicture);
-    b.Box({-4, 0, 312}, {26, 28, 8}, Band(kHair), cuts);
+    b.Box({-4, 0, 312}, {26, 28, 8}, Band(outfit.hair), cuts);
+    // The right hand holds what is equipped there; slot 1 sits over the head.
     b.Marker(0, {10, 52, 118}, {0, 48, 124}, {0, 56, 124}, {1, 0, 0});
     b.Marker(1, {0, 0, 350}, {-4, -2, 330}, {-4, 2, 330}, {0, 0, 1});
 
-    // Key 0, the stride: feet and hands swing forward and back. Key 1: both arms up.
-    DiffBlock stride{0, 0, {}}, raise{0, uint32_t(armsFrom), {}};
+    // Key 0, the stride: feet and hands swing forward and back. Key 1: both arms swing up
+    // about the shoulders.
+    DiffBlock stride{0, 0, {}};
     for (size_t i = 0; i < limbsTo; ++i) {
         const ShortVector& v = b.m.vertices[i];
         bool arm = i >= armsFrom, low = arm ? v.z < 180 : v.z < 60;
         int side = v.y < 0 ? 1 : -1;
-        int16_t dx = low ? int16_t((arm ? -34 : 34) * side) : 0;
-        stride.differences.push_back({dx, 0, 0});
-        if (arm) raise.differences.push_back({int16_t(low ? 40 : 0), 0, int16_t(low ? 100 : 0)});
+        stride.differences.push_back({low ? int16_t((arm ? -34 : 34) * side) : int16_t(0), 0, 0});
     }
-    s.vdf = {stride, raise};
-    s.ndf = {{0, 0, {}}, {0, 0, {}}};
-    s.mim.loopStart = 0;
-    s.mim.loopEnd = 32;
-    s.mim.speed = 100;
-    s.mim.weights = {Weights([](int f) { return f < 32 ? 4096 * std::sin(2 * kPi * f / 32) : 0; }),
-                     Weights([](int f) { return f >= 32 && f < 64 ? std::min(4096, (f - 32) * 512) : 0; })};
-    s.mim.events[0][8] = s.mim.events[0][24] = true;  // footfalls
-    s.mim.sound1 = "P001";
+    constexpr size_t kArmNormals = 12, kArmNormalsEnd = 24;  // six per box, the arms third and fourth
+    s.vdf = {stride, Turned(b.m.vertices, armsFrom, limbsTo, 1, {0, 0, 232}, -150, false)};
+    s.ndf = {{0, 0, {}}, Turned(b.m.normals, kArmNormals, kArmNormalsEnd, 1, {0, 0, 0}, -150, true)};
+    s.mim = FigureAnimation(1);
     s.tmd = std::move(b.m);
     return s;
 }
@@ -287,6 +283,54 @@ CharacterFileSet Shadow() {
 
 }  // namespace
 
+MimDescriptor FigureAnimation(int variant) {
+    MimDescriptor m;
+    auto stride = [](double amplitude, int period) {
+        return Weights([=](int f) { return amplitude * std::sin(2 * kPi * f / period); });
+    };
+    auto none = Weights([](int) { return 0; });
+    m.speed = 100;
+    m.sound1 = "P001";  // footsteps: the walkers play the floor's own sounds for these
+    m.sound2 = "P002";
+    switch (variant) {
+    case 0:  // stand
+        m.loopEnd = 32;
+        m.weights = {none, none};
+        return m;
+    case 1:  // walk
+    case 4:  // walk backward
+        m.loopEnd = 32;
+        m.weights = {stride(variant == 1 ? 4096 : -4096, 32), none};
+        m.events[0][8] = m.events[1][24] = true;
+        return m;
+    case 2:  // turns: small steps on the spot
+    case 3:
+        m.loopEnd = 16;
+        m.weights = {stride(1536, 16), none};
+        m.events[0][4] = m.events[1][12] = true;
+        return m;
+    case 5:  // fall
+        m.loopEnd = 8;
+        m.weights = {none, Weights([](int) { return 4096; })};
+        return m;
+    case 6:  // run
+        m.loopEnd = 16;
+        m.weights = {stride(6144, 16), Weights([](int) { return 1024; })};
+        m.events[0][4] = m.events[1][12] = true;
+        return m;
+    case 15:  // land
+        m.loopEnd = 8;
+        m.weights = {none, Weights([](int f) { return 2048 - f * 256; })};
+        return m;
+    default:  // 7 to 14, for scripts: both arms up and down again, track 2 at the top
+        m.loopEnd = 32;
+        m.weights = {none, Weights([](int f) { return 4096 * std::sin(kPi * std::min(f, 32) / 32); })};
+        m.events[2][16] = true;
+        m.sound1 = m.sound2 = "";
+        return m;
+    }
+}
+
 std::array<uint8_t, 768> ModelPalette() {
     std::array<uint8_t, 768> p{};
     for (int i = 0; i < 236; ++i) {
@@ -346,7 +390,7 @@ std::vector<uint8_t> ModelBlendTable(const std::array<uint8_t, 768>& palette) {
 CharacterFileSet MakeShape(ShapeKind kind, const std::string& name) {
     CharacterFileSet s;
     switch (kind) {
-    case ShapeKind::Figure: s = Figure(name, 1); break;
+    case ShapeKind::Figure: s = Figure({}, 1); break;
     case ShapeKind::Door: s = Door(); break;
     case ShapeKind::Box: s = Chest(); break;
     case ShapeKind::Marker: s = Marker(); break;
@@ -361,7 +405,7 @@ CharacterFileSet MakeShape(ShapeKind kind, const std::string& name) {
 
 CharacterFileSet MakeDenseFigure(const std::string& name, int triangles) {
     int cuts = std::max(1, int(std::lround(std::sqrt(triangles / 84.0))));
-    CharacterFileSet s = Figure(name, cuts);
+    CharacterFileSet s = Figure({}, cuts);
     s.tim = ModelTexture();
     s.mim.model = s.mim.texture = s.mim.diff = name;
     return s;
@@ -373,6 +417,40 @@ bool WriteCharacterFiles(const std::string& folder, const std::string& name, con
               WriteFileBytes(path(".MIM"), WriteMim(set.mim));
     if (ok && !set.vdf.empty())
         ok = WriteFileBytes(path(".VDF"), WriteDiff(set.vdf)) && WriteFileBytes(path(".NDF"), WriteDiff(set.ndf));
+    return ok;
+}
+
+}  // namespace qv::gamedata
+
+namespace qv::gamedata {
+
+bool WriteSampleCharacters(const std::string& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    struct Party {
+        const char* name;
+        Outfit outfit;
+    } const party[] = {{"HERO", {kRed, kBlue, kHair}},   {"KNIGHT", {kMetal, kDark, kGold}},
+                       {"MAGE", {kBlue, kDark, kMetal}}, {"THIEF", {kGreen, kWood, kDark}},
+                       {"PRIEST", {kGold, kWood, kHair}}, {"ARCHER", {kWood, kGreen, kGold}},
+                       {"VILLAGER", {kWood, kBlue, kDark}}};
+    bool ok = true;
+    for (const auto& p : party) {
+        CharacterFileSet set = Figure(p.outfit, 1);
+        set.tim = ModelTexture();
+        set.mim.model = set.mim.diff = set.mim.texture = p.name;
+        ok = ok && WriteCharacterFiles(folder, p.name, set);
+        for (int variant = 0; variant < 16 && ok; ++variant) {
+            MimDescriptor m = FigureAnimation(variant);
+            m.model = m.diff = m.texture = p.name;
+            char file[32];
+            std::snprintf(file, sizeof file, "%s%02x.MIM", p.name, variant);
+            ok = WriteFileBytes((std::filesystem::path(folder) / file).string(), WriteMim(m));
+        }
+    }
+    for (auto [kind, name] : {std::pair{ShapeKind::Door, "DOOR"}, {ShapeKind::Box, "BOX"},
+                              {ShapeKind::Marker, "MARKER"}, {ShapeKind::Shadow, "SHADOW"}})
+        ok = ok && WriteCharacterFiles(folder, name, MakeShape(kind, name));
     return ok;
 }
 

@@ -32,6 +32,15 @@ struct CharacterFileSet {
 };
 
 enum class ShapeKind { Figure, Door, Box, Marker, Shadow };
+// A figure's colours: shirt and sleeves, trousers, hair.
+struct Outfit {
+    Ramp body = kRed;
+    Ramp legs = kBlue;
+    Ramp hair = kHair;
+};
+// The descriptor of one walker animation of a figure (0 stand, 1 walk, 2 and 3 turns, 4 walk
+// backward, 5 fall, 6 run, 15 land; 7 to 14 a gesture for scripts); names left empty.
+MimDescriptor FigureAnimation(int variant);
 // The files of one shape; the descriptor names them all after `name`.
 CharacterFileSet MakeShape(ShapeKind kind, const std::string& name);
 // A figure of about `triangles` triangles (its boxes cut into strips), for measuring draws.
@@ -39,5 +48,8 @@ CharacterFileSet MakeDenseFigure(const std::string& name, int triangles);
 
 // Writes NAME.TMD, .TIM, .MIM and, with key shapes, .VDF and .NDF into a folder.
 bool WriteCharacterFiles(const std::string& folder, const std::string& name, const CharacterFileSet& set);
+// The sample game's CHR folder: six party figures and a villager (each with descriptors
+// NAME00 to NAME0f for its sixteen animations), DOOR, BOX, MARKER and SHADOW.
+bool WriteSampleCharacters(const std::string& folder);
 
 }  // namespace qv::gamedata
