@@ -384,6 +384,28 @@ TEST(InstallProgress, PercentCountsFileEntriesOnly) {
     ResetInstallState();
 }
 
+TEST(InstallProgress, ListShorterThanItsCountEndsWithoutLooping) {
+    EnsureApp();
+    qv::test::TempDir tmp;
+    Write(tmp.path() / "cd/a", "1");
+    fs::create_directories(tmp.path() / "dest");
+    ResetInstallState();
+    InstallInfStream = InstallInf("a\n<S\n");
+    SourceFolder = tmp.path() / "cd";
+    InstallFolder = (tmp.path() / "dest").string();
+    FileCount = 2;
+    platform::ScriptedMessageBoxes boxes;
+    CInstProgressDlg d;
+    d.OnInitDialog();
+    d.OnTimer();
+    EXPECT_EQ(d.Remaining(), 1);
+    d.OnTimer();
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Requests()[0].caption, "書式エラー");
+    ResetInstallState();
+}
+
 TEST(InstallProgress, EntriesThatClimbOutAreRefused) {
     EnsureApp();
     for (const char* entry : {"..\\evil", "/etc/evil", "a\\..\\..\\evil"}) {
