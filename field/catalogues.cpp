@@ -257,9 +257,10 @@ bool ParseAreaCatalogue(std::span<const uint8_t> bytes, std::vector<AreaRecord>&
     return true;
 }
 
-void LoadGrowthTables() {
+int LoadGrowthTables() {
     LoadCatalogueFile("data\\Level.lst", "Level.lst error", LevelTable, ParseLevelTable);
     LoadCatalogueFile("data\\Exp.lst", "Level.exp error", ExpTable, ParseExpTable);
+    return 0;
 }
 
 void FreeGrowthTables() {
@@ -267,12 +268,13 @@ void FreeGrowthTables() {
     ExpTable.clear();
 }
 
-void LoadEnemyCatalogues() {
+int LoadEnemyCatalogues() {
     LoadCatalogueFile("data\\monster.lst", "monster.lst error", MonsterCatalogue,
                       ParseMonsterCatalogue);
     LoadCatalogueFile("data\\group.lst", "group.lst error", FormationCatalogue,
                       ParseFormationCatalogue);
     LoadCatalogueFile("data\\area.lst", "area.lst error", AreaCatalogue, ParseAreaCatalogue);
+    return 0;
 }
 
 void FreeEnemyCatalogues() {

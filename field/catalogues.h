@@ -88,9 +88,9 @@ bool ParseAreaCatalogue(std::span<const uint8_t> bytes, std::vector<AreaRecord>&
                         std::string& error);
 
 // Start-up: a missing or malformed file is reported and ends the program.
-void LoadGrowthTables();
+int LoadGrowthTables();
 void FreeGrowthTables();
-void LoadEnemyCatalogues();
+int LoadEnemyCatalogues();
 void FreeEnemyCatalogues();
 
 const LevelRecord& FindLevelRow(int16_t id);

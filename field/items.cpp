@@ -199,14 +199,16 @@ bool ParseMagicCatalogue(std::span<const uint8_t> bytes, std::vector<MagicRecord
     return true;
 }
 
-void LoadItemCatalogue() {
+int LoadItemCatalogue() {
     LoadCatalogueFile("data\\item.lst", "item.lst error", ItemCatalogue, ParseItemCatalogue);
+    return 0;
 }
 void FreeItemCatalogue() {
     ItemCatalogue.clear();
 }
-void LoadMagicCatalogue() {
+int LoadMagicCatalogue() {
     LoadCatalogueFile("data\\Magic.lst", "Magic.lst error", MagicCatalogue, ParseMagicCatalogue);
+    return 0;
 }
 void FreeMagicCatalogue() {
     MagicCatalogue.clear();

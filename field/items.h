@@ -57,9 +57,9 @@ bool ParseMagicCatalogue(std::span<const uint8_t> bytes, std::vector<MagicRecord
                          std::string& error);
 
 // Start-up: a missing or malformed file is reported and ends the program.
-void LoadItemCatalogue();
+int LoadItemCatalogue();
 void FreeItemCatalogue();
-void LoadMagicCatalogue();
+int LoadMagicCatalogue();
 void FreeMagicCatalogue();
 
 const ItemRecord& FindItem(int16_t id);

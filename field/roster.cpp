@@ -283,7 +283,7 @@ void ReleaseModel(MimEntry*& m) {
 
 }  // namespace
 
-void InitPartyActors() {
+int InitPartyActors() {
     for (int id = 0; id < kCharacterCount; ++id) {
         ActorRecord& walker = PartyActors[size_t(id)];
         SceneObject& object = PartyMotion[size_t(id)];
@@ -297,6 +297,7 @@ void InitPartyActors() {
         shadow.descriptor = MimLoad(DataList.Name(0));
         BuildCharacter(id);
     }
+    return 0;
 }
 
 void ResetCharacterRoster() {

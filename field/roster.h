@@ -112,7 +112,7 @@ void RecomputeCharacterTotals(int id);
 void TransferLeaderPosition(int newLeader, int oldLeader);
 
 // Start-up: walkers, instances, blend blocks, shadows and the six characters.
-void InitPartyActors();
+int InitPartyActors();
 // Builds the six characters anew (new game).
 void ResetCharacterRoster();
 // Shut-down: the blend blocks and the shadow and attachment models.

@@ -121,8 +121,9 @@ TEST(ProfileTest, WindowsDirectoryFollowsXdgConfigHome) {
     setenv("XDG_CONFIG_HOME", "/tmp/qv-config", 1);
     EXPECT_EQ(ProgramProfilePath("quorvan"), std::filesystem::path("/tmp/qv-config/quorvan.INI"));
     unsetenv("XDG_CONFIG_HOME");
-    if (const char* home = std::getenv("HOME"))
+    if (const char* home = std::getenv("HOME")) {
         EXPECT_EQ(WindowsDirectory(), std::filesystem::path(home) / ".config");
+    }
     if (old) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
 }
 
