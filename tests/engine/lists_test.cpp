@@ -121,11 +121,6 @@ public:
         Write("face.lst", "FACE\\F%02d%02d.BMP\n");
         Write("data.lst", "shadow\nmarker\nEQ%04d\nEF%03d\n");
     }
-    // The pack layer serves plain files once it is in place.
-    bool PakReadsPlainFiles() {
-        Write("probe.lst", "p\n");
-        return PakReadWhole("data\\probe.lst").has_value();
-    }
 
 private:
     test::TempDir dir_;
@@ -133,7 +128,6 @@ private:
 
 TEST(ListFileTest, LoadsAllNineteenAndNamesTheFileThatIsMissing) {
     GameFolder folder;
-    if (!folder.PakReadsPlainFiles()) GTEST_SKIP() << "pack layer not in place";
     folder.WriteAllLists();
     ASSERT_EQ(LoadListFiles(), 0);
     EXPECT_EQ(CatalogueLists().size(), 19u);
@@ -172,16 +166,6 @@ TEST(ListFileTest, LoadsAllNineteenAndNamesTheFileThatIsMissing) {
         EXPECT_EQ(boxes.Requests()[0].buttons, platform::Buttons::Ok);
         FreeListFiles();
     }
-}
-
-TEST(ListFileTest, MissingFileBeforePackLayerStillReportsTheFirstList) {
-    GameFolder folder;
-    if (folder.PakReadsPlainFiles()) GTEST_SKIP() << "covered by the full load test";
-    platform::ScriptedMessageBoxes boxes;
-    platform::ScopedAbortCatcher abortCatcher;
-    EXPECT_THROW(LoadListFiles(), platform::AbortCalled);
-    ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Requests()[0].text, "map.lst error");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "tools/gamedata/sound_files.h"
 #include "tools/gamedata/model_commands.h"
 #include "tools/gamedata/script_asm.h"
+#include "tools/gamedata/game_build.h"
 
 namespace qv::gamedata {
 
@@ -27,6 +28,8 @@ const std::vector<Command>& CommandTable() {
         {"render-model", "X.MIM OUT.png [FRAME [SCALE]]", RenderModelCommand},
         {"script asm", "IN.txt OUT.bin", ScriptAsmCommand},
         {"script dis", "IN.bin", ScriptDisCommand},
+        // the sample game
+        {"game build", "SAMPLEDIR OUTDIR [--pack]", GameBuildCommand},
     };
     return table;
 }
