@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/thread_priority.h"
+
 namespace qv::platform {
 
 namespace {
@@ -133,6 +135,8 @@ SoundStream::SoundStream(std::shared_ptr<SoundDevice> device, uint32_t rate, int
     for (int i = 0; i < kStreamBlocks; i++) Feed(kStreamBlockFrames);
     pump_ = std::make_unique<Pump>();
     pump_->thread = std::thread([this] {
+        // Opened while the game thread sits at its lowest; the feed must not starve.
+        SetGameThreadPriority(ThreadPriority::Highest);
         std::unique_lock lock(pump_->mutex);
         while (!pump_->quit) {
             ALint processed = 0;
