@@ -163,16 +163,17 @@ void RunWalkState(int id, ActorRecord& a, SceneObject& o, const WalkInputs& in, 
     }
 }
 
-// Step 8: a walker past the centre line of a blocked side is pulled back to it.
+// A walker at or past the centre line of a blocked side is held on it: one exactly on the line
+// stays there instead of stepping past and being pulled back every other tick.
 void PullBack(SceneObject& o, Velocity& v) {
     const int layer = o.heightLayer;
     const int32_t fx = o.x & 0xFFFF, fy = o.y & 0xFFFF;
     bool blocked[4];
     for (int d = 0; d < 4; ++d) blocked[d] = TestStep(o.x, o.y, d, layer) == 15;
-    if (blocked[0] && !(fx > kCellCentre)) blocked[0] = false;
-    if (blocked[1] && !(fy > kCellCentre)) blocked[1] = false;
-    if (blocked[2] && !(fx < kCellCentre)) blocked[2] = false;
-    if (blocked[3] && !(fy < kCellCentre)) blocked[3] = false;
+    if (blocked[0] && fx < kCellCentre) blocked[0] = false;
+    if (blocked[1] && fy < kCellCentre) blocked[1] = false;
+    if (blocked[2] && fx > kCellCentre) blocked[2] = false;
+    if (blocked[3] && fy > kCellCentre) blocked[3] = false;
     if (blocked[0] || blocked[2]) o.x = WithFraction(o.x, kCellCentre);
     if (blocked[1] || blocked[3]) o.y = WithFraction(o.y, kCellCentre);
     if ((blocked[0] && v.x > 0) || (blocked[2] && v.x < 0)) v.x = 0;
