@@ -88,8 +88,9 @@ CopyOutcome InstallOneFile(const fs::path& source, const fs::path& destination) 
 }
 
 PathProblem CheckInstallPath(std::string_view path) {
-    // A drive is a root folder: every absolute path lies on one.
-    if (path.empty() || path[0] != '/') return PathProblem::NoDrive;
+    // A drive is a root folder: every path from "/" lies on one, and nothing else names one.
+    if (path.empty()) return PathProblem::NoDrive;
+    if (path[0] != '/') return PathProblem::NotFromRoot;
     fs::path at = NearestExistingFolder(fs::path(std::string(path)));
     std::error_code ec;
     if (!fs::is_directory(at, ec) || ::access(at.c_str(), W_OK | X_OK) != 0)

@@ -12,7 +12,7 @@ CopyOutcome InstallOneFile(const std::filesystem::path& source,
                            const std::filesystem::path& destination);
 
 // The path checks of the folder dialog, in the order they are made.
-enum class PathProblem { None, NoDrive, DriveUnusable, BadCharacter };
+enum class PathProblem { None, NoDrive, DriveUnusable, NotFromRoot, BadCharacter };
 PathProblem CheckInstallPath(std::string_view path);
 
 // The nearest folder at or above path that exists.

@@ -135,6 +135,8 @@ void CInstDirDlg::OnOK() {
             return Warn(this, "ドライブ名が指定されていません。再度入力してください。");
         case PathProblem::DriveUnusable:
             return Warn(this, "そのドライブは使用できません。別のドライブをご指定下さい。");
+        case PathProblem::NotFromRoot:
+            return Warn(this, "ディレクトリ指定はルートディレクトリ( \\ )から指定してください。");
         case PathProblem::BadCharacter:
             return Warn(this, "不正な文字が含まれています。再度入力してください。");
         case PathProblem::None: break;

@@ -235,15 +235,18 @@ TEST_F(Installation, NotEnoughSpaceEndsWithTheFiguresInWholeMiB) {
 }
 
 TEST_F(Installation, PathWarningsKeepTheDialogOpenUntilTheFolderIsGood) {
-    typed_ = {"GAMES/QUORVAN", home_.string() + "/GAMES.OLD", target_};
+    typed_ = {"", "GAMES/QUORVAN", home_.string() + "/GAMES.OLD", home_.string() + "/a\\b",
+              target_};
     platform::ScriptedMessageBoxes boxes({Answer::Ok});
     ASSERT_TRUE(Run());
     auto texts = Texts(boxes);
-    ASSERT_EQ(texts.size(), 4u);
+    ASSERT_EQ(texts.size(), 6u);
     EXPECT_EQ(texts[1], "ドライブ名が指定されていません。再度入力してください。");
-    EXPECT_EQ(texts[2], "不正な文字が含まれています。再度入力してください。");
+    EXPECT_EQ(texts[2], "ディレクトリ指定はルートディレクトリ( \\ )から指定してください。");
+    EXPECT_EQ(texts[3], "不正な文字が含まれています。再度入力してください。");
+    EXPECT_EQ(texts[4], "不正な文字が含まれています。再度入力してください。");
     EXPECT_EQ(boxes.Requests()[2].caption, "警告");
-    EXPECT_TRUE(texts[3].starts_with("クォルベーンのインストールは正常に終了しました。"));
+    EXPECT_TRUE(texts[5].starts_with("クォルベーンのインストールは正常に終了しました。"));
 }
 
 TEST_F(Installation, MissingMovieDecoderIsAWarningOnly) {
