@@ -8,6 +8,8 @@ namespace qv {
 int32_t SaveSlot = 0;
 
 int LoadGame(int) { return 0; }
+int SaveGame(int) { return 0; }
+void MarkSaveCleared() {}
 void ResetNewGame() { GameState = 0; }
 
 }  // namespace qv
