@@ -70,8 +70,6 @@ TEST(SampleSounds, EveryListedFileIsMadeAndReadable) {
             EXPECT_GT(song->lengthMicros, 5000000u) << name;
         }
     }
-    EXPECT_TRUE(std::filesystem::exists(out.path() / "game" / "data" / "wave.lst"));
-    EXPECT_TRUE(std::filesystem::exists(out.path() / "game" / "data" / "midi.lst"));
 }
 
 }  // namespace

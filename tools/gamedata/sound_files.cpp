@@ -343,10 +343,6 @@ bool BuildSampleSounds(const std::filesystem::path& sampleDir, const std::filesy
         if (!WriteUnder(gameDir, entry, bytes)) return fail("cannot write " + entry);
         if (!programDir.empty() && !WriteUnder(programDir, entry, bytes)) return fail("cannot write " + entry);
     }
-    std::vector<uint8_t> waveBytes(waveList->begin(), waveList->end());
-    std::vector<uint8_t> midiBytes(midiList->begin(), midiList->end());
-    if (!WriteUnder(gameDir, "data\\wave.lst", waveBytes) || !WriteUnder(gameDir, "data\\midi.lst", midiBytes))
-        return fail("cannot write the lists");
     return true;
 }
 

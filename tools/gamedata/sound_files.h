@@ -48,9 +48,9 @@ std::optional<MidiSongSpec> ParseSongText(std::string_view text, std::string* er
 
 // The sample game's sounds: every entry of SAMPLEDIR/data/wave.lst synthesised from its file
 // name ("SE\STEP.WAV" is the effect "step"), every entry of SAMPLEDIR/data/midi.lst built from
-// SAMPLEDIR/music/<name>.txt, both lists copied to GAMEDIR/data. Songs go under GAMEDIR and,
-// when given, also under PROGRAMDIR: the game reads them beside its program. false (with the
-// reason in `error`) on the first file that cannot be made.
+// SAMPLEDIR/music/<name>.txt; the lists themselves are the game build's. Songs go under GAMEDIR
+// and, when given, also under PROGRAMDIR: the game reads them beside its program. false (with
+// the reason in `error`) on the first file that cannot be made.
 bool BuildSampleSounds(const std::filesystem::path& sampleDir, const std::filesystem::path& gameDir,
                        const std::filesystem::path& programDir, std::string* error);
 
