@@ -10,10 +10,10 @@
 #include "installer/inst_dialogs.h"
 #include "installer/install_state.h"
 #include "installer/progman.h"
-#include "installer/standins.h"
 #include "installer/title_bitmap.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
+#include "platform/profile.h"
 #include "platform/sjis.h"
 
 namespace qv::installer {
@@ -24,7 +24,13 @@ using platform::Icon;
 
 namespace {
 
-fs::path IniPath() { return platform::ProfileFolder() / IniFileName; }
+// The INI file in the Windows directory, found in any letter case as the original file system
+// would.
+fs::path IniPath() {
+    fs::path dir = platform::WindowsDirectory();
+    if (auto found = platform::ResolveUnder(dir, IniFileName, true)) return *found;
+    return dir / IniFileName;
+}
 
 void PostExit() { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); }
 
@@ -65,8 +71,9 @@ bool CInstApp::InitInstance() {
 
     std::error_code ec;
     if (fs::exists(IniPath(), ec)) {
-        std::string dir = platform::GetPrivateProfileString("Install Directory", "Directory",
-                                                            "NoData", IniPath());
+        platform::Profile old(IniPath());
+        old.Load();
+        std::string dir = old.GetString("Install Directory", "Directory").value_or("NoData");
         Answer a;
         if (dir == "NoData") {
             a = platform::MessageBox(
@@ -160,8 +167,10 @@ void CInstMain::OnSize() {
 
     std::error_code ec;
     if (ReplaceOldInstallation) fs::remove(IniPath(), ec);
-    platform::WritePrivateProfileString("Install Directory", "Directory", InstallFolder,
-                                        IniPath());
+    platform::Profile ini(IniPath());
+    ini.Load();
+    ini.WriteString("Install Directory", "Directory", InstallFolder);
+    ini.Save();
 
     platform::MessageBox(
         this,

@@ -27,7 +27,7 @@ TEST(CdBuild, ListsEveryFileAfterItsFolder) {
 
     installer::InstallInf inf;
     ASSERT_TRUE(inf.Open(out / "install.inf"));
-    EXPECT_EQ(installer::SecondWord(*inf.ReadLine(installer::kShortLineRoom)), "quorvan.ini");
+    EXPECT_EQ(installer::SecondWord(*inf.ReadLine(installer::kShortLineRoom)), "quorvan.INI");
     EXPECT_TRUE(installer::LineHasKey(*inf.ReadLine(installer::kLongLineRoom), "defaultDir"));
     auto header = installer::ReadInstallHeader(inf);
     ASSERT_TRUE(header);

@@ -178,7 +178,7 @@ TEST_F(Installation, CopiesFilesMakesTheGroupAndRecordsTheFolder) {
     for (const auto& e : fs::directory_iterator(t))
         EXPECT_NE(e.path().filename().string()[0], '.') << "temporary copy left behind";
 
-    EXPECT_NE(Read(Ini()).find("[Install Directory]\r\nDirectory=" + target_), std::string::npos);
+    EXPECT_NE(Read(Ini()).find("[Install Directory]\nDirectory=" + target_), std::string::npos);
 
     std::string program = Read(Apps() / "Quorvane.desktop");
     EXPECT_NE(program.find("Type=Application\n"), std::string::npos);
@@ -273,7 +273,9 @@ TEST_F(Installation, CancellingTheCopyLeavesNoGroupAndNoEntry) {
 }
 
 TEST_F(Installation, ReinstallReplacesTheOldSettingsOnlyOnSuccess) {
-    Write(Ini(), "[Install Directory]\r\nDirectory=/old\r\n[Config]\r\nSpeed=3\r\n");
+    // The game's settings file, in another letter case than install.inf names it.
+    Write(home_ / ".config/QUORVAN.INI",
+          "[Install Directory]\r\nDirectory=/old\r\n[Config]\r\nSpeed=3\r\n");
     {
         // No is the default: nothing changes.
         platform::ScriptedMessageBoxes boxes({Answer::Ok});
@@ -289,7 +291,7 @@ TEST_F(Installation, ReinstallReplacesTheOldSettingsOnlyOnSuccess) {
         fs::rename(cd_ / "GAME/readme.txt", cd_ / "readme.bak");
         platform::ScriptedMessageBoxes boxes({Answer::Ok, Answer::Yes});
         EXPECT_TRUE(Run());
-        EXPECT_NE(Read(Ini()).find("Speed=3"), std::string::npos);
+        EXPECT_NE(Read(home_ / ".config/QUORVAN.INI").find("Speed=3"), std::string::npos);
         fs::rename(cd_ / "readme.bak", cd_ / "GAME/readme.txt");
     }
     ResetInstallState();
@@ -297,6 +299,7 @@ TEST_F(Installation, ReinstallReplacesTheOldSettingsOnlyOnSuccess) {
     {
         platform::ScriptedMessageBoxes boxes({Answer::Ok, Answer::Yes});
         EXPECT_TRUE(Run());
+        EXPECT_FALSE(fs::exists(home_ / ".config/QUORVAN.INI"));
         std::string ini = Read(Ini());
         EXPECT_EQ(ini.find("Speed=3"), std::string::npos);
         EXPECT_NE(ini.find("Directory=" + target_), std::string::npos);

@@ -16,7 +16,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kCdFolder[] = "QUORVAN";
-constexpr char kIniFileName[] = "quorvan.ini";
+// The game's own profile, so a new installation replaces its settings.
+constexpr char kIniFileName[] = "quorvan.INI";
 constexpr char kDefaultDir[] = "QUORVAN";
 constexpr int kTitleSize = 64;
 
