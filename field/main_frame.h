@@ -2,17 +2,25 @@
 // What the game logic asks of the main frame and its child windows. The windows implement it
 // (CMainWnd); tests implement it with a recorder. No window type appears here.
 #include <cstdint>
+#include <span>
 
 #include "engine/music.h"
+#include "platform/game_palette.h"
 
 namespace qv {
+
+class FieldDisplay;
 
 class MainFrame : public MidiNotifyTarget {
 public:
     virtual ~MainFrame() = default;
 
+    // One game tick; only the application's loop calls it.
+    virtual void Tick() = 0;
+
     // A modal game window registers its done flag; the tick holds scripts while it is unset.
-    virtual void SetWaitFlag(int* doneFlag) = 0;
+    // Null ends the wait.
+    virtual void SetWaitFlag(int32_t* doneFlag) = 0;
     virtual bool IsWaitPending() const = 0;
 
     // The party window's nesting input counter.
@@ -29,9 +37,20 @@ public:
 
     // A song reached its end; the music player takes it from here.
     void MidiNotify() override { OnMidiNotify(); }
+
+    // The shared game palette every game window draws through.
+    virtual platform::GamePalette* GetGamePalette() = 0;
+    // Writes palette entries; true when the caller must present again to show the change.
+    virtual bool ApplyPaletteEntries(int first, std::span<const platform::PaletteEntry> e) = 0;
+
+    virtual FieldDisplay* GetFieldView() = 0;
 };
 
 // Set once at start-up by the application; null in tests that run no frame.
 inline MainFrame* gMainFrame = nullptr;
+
+// The debug switches the frame's menu sets and the game logic reads.
+inline int32_t DebugMode = 0;
+inline int32_t NoRandomEncounters = 0;
 
 }  // namespace qv

@@ -1,7 +1,14 @@
 // The game program. The application object does everything; this only hands it the arguments.
-#include <QApplication>
+#include <QFont>
+
+#include "frame/app.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    return 0;
+    qv::GameApplication app(argc, argv);
+    app.setFont(QFont("VL Gothic", 9));
+    if (!qv::Application.InitInstance()) {
+        qv::Application.DestroyFrame();
+        return qv::Application.ExitInstance();
+    }
+    return qv::Application.Run();
 }

@@ -1,0 +1,106 @@
+#pragma once
+// The application object: one instance, start-up and shut-down of every module in their fixed
+// order, and the busy loop that drives the game by calling the main frame's tick.
+#include <QApplication>
+#include <QCursor>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+class CMainWnd;
+class SingleInstance;
+
+// The loop's rhythm, apart from Qt: whether a tick runs before an event of a run of events.
+class LoopRhythm {
+public:
+    // The queue was found empty: the next event starts a new run.
+    void QueueEmpty() { count_ = 0; }
+    // Before an event is dispatched; true when the tick runs first.
+    bool BeforeEvent(bool mouseMoveOrSetCursor) {
+        ++count_;
+        if (mouseMoveOrSetCursor || count_ > 32) {
+            count_ = 0;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    int count_ = 0;
+};
+
+class CGameApp {
+public:
+    CGameApp();
+    ~CGameApp();
+
+    // TRUE when the game may run.
+    bool InitInstance();
+    // The loop; returns the exit code (that of ExitInstance).
+    int Run();
+    // Releases every module; safe whatever start-up reached.
+    int ExitInstance();
+
+    void LoadWalkCursors();
+    void OnAppAbout();
+    void OnHelpIndex();
+
+    // The loop ends after the event being handled; no tick runs after this.
+    void PostQuit(int code);
+    // Destroys the frame window (saving as its destruction does) when start-up gave up.
+    void DestroyFrame();
+
+    CMainWnd* Frame() const { return frame_.get(); }
+    const QCursor& WalkCursor(int entry) const;
+    bool IsRunning() const { return running_; }
+
+    // Called by the application before it delivers an event; ticks by the loop's rhythm.
+    void BeforeEvent(QObject* receiver, QEvent* event, int depth);
+
+    // Every start-up and shut-down step reports its name here first (tests follow the order).
+    using StepObserver = std::function<void(std::string_view)>;
+    static void SetStepObserver(StepObserver observer);
+    static void ReportStep(std::string_view name);
+    // Tests stand in for the two device checks.
+    using DeviceProbe = std::function<int()>;
+    static void SetDeviceProbesForTests(DeviceProbe midi, DeviceProbe sound);
+
+    int32_t TickSuspended = 0;
+    std::vector<QCursor> WalkCursors;  // 64: cursor 187 + (k mod 32)
+
+private:
+    void RunTick();
+    void OnIdle(int count);
+    bool CheckDevice(std::string_view prompt, const std::function<int()>& probe);
+
+    std::unique_ptr<CMainWnd> frame_;
+    std::unique_ptr<SingleInstance> instance_;
+    LoopRhythm rhythm_;
+    bool running_ = false;
+    bool quit_ = false;
+    bool inTick_ = false;
+    int exitCode_ = 0;
+    int eventsThisPass_ = 0;
+};
+
+extern CGameApp Application;
+
+// The Qt application the game runs in: it hands every event to the game's loop first.
+class GameApplication : public QApplication {
+public:
+    GameApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    int depth_ = 0;
+};
+
+// The game's title (string 128), the name the single-instance check goes by.
+QString GameTitle();
+
+}  // namespace qv

@@ -1,0 +1,7 @@
+#include "frame/config_dlg.h"
+
+namespace qv {
+
+int RunConfigDialog(QWidget*, int tab) { return tab; }
+
+}  // namespace qv

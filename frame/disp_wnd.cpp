@@ -1,0 +1,290 @@
+#include "frame/disp_wnd.h"
+
+#include <QApplication>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cstring>
+
+#include "field/main_frame.h"
+#include "frame/app.h"
+#include "frame/standins.h"
+#include "platform/clock.h"
+
+namespace qv {
+namespace {
+
+constexpr int kBufferBytes = kFieldBufferWidth * kFieldBufferHeight;
+constexpr uint8_t kClearIndex = 10;
+constexpr uint32_t kZoomMs = 400;
+
+uint32_t Pack(const platform::PaletteEntry& e) {
+    return 0xFF000000u | uint32_t(e.red) << 16 | uint32_t(e.green) << 8 | e.blue;
+}
+
+}  // namespace
+
+CDispSurface::CDispSurface(CDispWnd* owner) : owner_(owner) {
+    setFixedSize(kFieldViewWidth, kFieldViewHeight);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+}
+
+void CDispSurface::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    owner_->OnPaint(p);
+}
+
+void CDispSurface::mousePressEvent(QMouseEvent* e) {
+    bool secondary = e->buttons() & Qt::RightButton;
+    if (e->button() == Qt::LeftButton) owner_->OnLButtonDown(e->position().toPoint(), secondary);
+    if (e->button() == Qt::RightButton) owner_->OnRButtonDown(e->position().toPoint());
+}
+
+// The field view counts its own double presses; a second press is a press like any other.
+void CDispSurface::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }
+
+void CDispSurface::mouseMoveEvent(QMouseEvent* e) {
+    owner_->OnMouseMove(e->position().toPoint(), e->buttons() & Qt::RightButton);
+}
+
+void CDispSurface::mouseReleaseEvent(QMouseEvent* e) {
+    bool secondary = e->buttons() & Qt::RightButton;
+    if (e->button() == Qt::LeftButton) owner_->OnLButtonUp(e->position().toPoint(), secondary);
+    if (e->button() == Qt::RightButton) owner_->OnRButtonUp(e->position().toPoint());
+}
+
+void CDispSurface::hideEvent(QHideEvent* e) {
+    owner_->OnHidden();
+    QWidget::hideEvent(e);
+}
+
+void CDispSurface::leaveEvent(QEvent* e) {
+    owner_->OnPointerLeft();
+    QWidget::leaveEvent(e);
+}
+
+CDispWnd::CDispWnd() : CGameChild("CDispWnd", QString::fromUtf8("メイン"), Frame::Fixed) {}
+
+CDispWnd::~CDispWnd() {
+    if (gFieldView == this) gFieldView = nullptr;
+    if (gFieldBuffers.color.pixels == color_.data()) gFieldBuffers = {};
+}
+
+bool CDispWnd::CreateChild(QMdiArea* area) {
+    color_.assign(kBufferBytes, 0);
+    depth_ = MemBlock(kBufferBytes);
+    if (!depth_) return false;
+    std::memcpy(colors_.base.data(), GlobalPalette, colors_.base.size());
+    colorTable_.fill(0xFF000000u);
+    for (int i = 0; i < platform::kGameColorCount; ++i) {
+        colorTable_[size_t(10 + i)] = Pack({colors_.base[size_t(i)], colors_.base[size_t(256 + i)],
+                                            colors_.base[size_t(512 + i)], 0});
+    }
+    frame_ = QImage(kFieldViewWidth, kFieldViewHeight, QImage::Format_RGB32);
+    surface_ = new CDispSurface(this);
+    setWidget(surface_);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    CGameChild::CreateChild(area);
+    gFieldBuffers = {ColorBuffer(), DepthBuffer()};
+    gFieldView = this;
+    std::fill(color_.begin(), color_.end(), kClearIndex);
+    ScrollX = ScrollY = 0;
+    BuildFrame(0, 0);
+    return true;
+}
+
+platform::Surface8 CDispWnd::ColorBuffer() const {
+    return {kFieldBufferWidth, kFieldBufferHeight, kFieldBufferWidth,
+            const_cast<uint8_t*>(color_.data())};
+}
+
+platform::Surface8 CDispWnd::DepthBuffer() const {
+    return {kFieldBufferWidth, kFieldBufferHeight, kFieldBufferWidth, depth_.Data()};
+}
+
+bool CDispWnd::Showable() const { return surface_ && isVisible() && !isMinimized(); }
+
+void CDispWnd::BuildFrame(int originX, int originY) {
+    if (color_.empty()) return;
+    originX = std::clamp(originX, 0, kFieldBufferWidth - kFieldViewWidth);
+    originY = std::clamp(originY, 0, kFieldBufferHeight - kFieldViewHeight);
+    for (int y = 0; y < kFieldViewHeight; ++y) {
+        const uint8_t* src = color_.data() + size_t(originY + y) * kFieldBufferWidth + originX;
+        auto* dst = reinterpret_cast<uint32_t*>(frame_.scanLine(y));
+        for (int x = 0; x < kFieldViewWidth; ++x) dst[x] = colorTable_[src[x]];
+    }
+}
+
+void CDispWnd::ClearScreen() {
+    if (color_.empty()) return;
+    std::fill(color_.begin(), color_.end(), kClearIndex);
+    BuildFrame(ScrollX, ScrollY);
+    if (surface_) surface_->repaint();
+}
+
+void CDispWnd::Present() {
+    if (!Showable()) return;
+    if (PictureMode_) {
+        ScrollX = ScrollY = 0;
+    } else {
+        int sx = 0, sy = 0;
+        GetScrollPixelOffset(&sx, &sy);
+        ScrollX = sx;
+        ScrollY = sy;
+    }
+    BuildFrame(ScrollX, ScrollY);
+    surface_->repaint();
+}
+
+void CDispWnd::OnPaint(QPainter& p) {
+    if (!isVisible() || isMinimized()) return;
+    if (zoomSource_.isValid()) {
+        p.drawImage(surface_->rect(), frame_, zoomSource_);
+        return;
+    }
+    p.drawImage(0, 0, frame_);
+}
+
+void CDispWnd::ZoomPulse() {
+    if (!Showable()) return;
+    BuildFrame(ScrollX, ScrollY);
+    const uint32_t t0 = platform::TimeGetTime();
+    if (t0 + kZoomMs >= t0) {
+        for (;;) {
+            uint32_t e = platform::TimeGetTime() - t0;
+            if (e >= kZoomMs) break;
+            if (e > kZoomMs / 2) e = kZoomMs - e;
+            int k = std::max(0, int(e / 4));
+            zoomSource_ = QRect(64 * k / 40, k, 640 - 64 * k / 20, 400 - 2 * k);
+            surface_->repaint();
+        }
+    }
+    zoomSource_ = QRect();
+    surface_->repaint();
+}
+
+void CDispWnd::SetBasePalette(const uint8_t* planes768) {
+    if (planes768) {
+        for (int p = 0; p < 3; ++p)
+            std::memcpy(colors_.base.data() + 256 * p, planes768 + 256 * p,
+                        platform::kGameColorCount);
+    }
+    RecomputePalette();
+}
+
+void CDispWnd::SetColorScale(int32_t red, int32_t green, int32_t blue) {
+    const int32_t v[3] = {red, green, blue};
+    for (int i = 0; i < 3; ++i)
+        if (v[i] >= 0) colors_.scale[size_t(i)] = v[i];
+    RecomputePalette();
+}
+
+void CDispWnd::SetPaletteBlend(int32_t red, int32_t green, int32_t blue, int32_t amount) {
+    const int32_t v[3] = {red, green, blue};
+    for (int i = 0; i < 3; ++i)
+        if (v[i] >= 0) colors_.blend[size_t(i)] = uint8_t(std::min(v[i], 255));
+    if (amount >= 0) colors_.amount = uint8_t(std::min(amount, 255));
+    RecomputePalette();
+}
+
+void CDispWnd::RecomputePalette() {
+    std::array<platform::PaletteEntry, kFieldColorCount> entries;
+    ComputeFieldColors(colors_, entries);
+    for (int i = 0; i < kFieldColorCount; ++i)
+        colorTable_[size_t(kFieldFirstColor + i)] = Pack(entries[size_t(i)]);
+    bool mustPresent = gMainFrame ? gMainFrame->ApplyPaletteEntries(kFieldFirstColor, entries) : true;
+    if (mustPresent) Present();
+}
+
+void CDispWnd::ClearCheckUnlessSecondary(bool secondaryDown) {
+    secondaryDown_ = secondaryDown;
+    if (!secondaryDown) walk_.WalkCheck = 0;
+}
+
+void CDispWnd::OnLButtonDown(QPoint pos, bool secondaryDown) {
+    pointerInView_ = true;
+    if (!ButtonHeld) {
+        ButtonHeld = 1;
+        uint32_t now = platform::TimeGetTime();
+        RunRequested = (now - LastPressTime) < uint32_t(QApplication::doubleClickInterval()) ? 1 : 0;
+        LastPressTime = now;
+        PointerX = pos.x();
+        PointerY = pos.y();
+    }
+    ClearCheckUnlessSecondary(secondaryDown);
+}
+
+void CDispWnd::OnMouseMove(QPoint pos, bool secondaryDown) {
+    pointerInView_ = surface_ && surface_->rect().contains(pos);
+    secondaryDown_ = secondaryDown;
+    if (ButtonHeld) {
+        PointerX = pos.x();
+        PointerY = pos.y();
+    }
+}
+
+void CDispWnd::OnLButtonUp(QPoint, bool secondaryDown) {
+    ButtonHeld = 0;
+    ClearCheckUnlessSecondary(secondaryDown);
+}
+
+void CDispWnd::OnRButtonDown(QPoint pos) {
+    secondaryDown_ = true;
+    pointerInView_ = surface_ && surface_->rect().contains(pos);
+}
+
+void CDispWnd::OnRButtonUp(QPoint) {
+    secondaryDown_ = false;
+    walk_.WalkCheck = 0;
+}
+
+void CDispWnd::OnHidden() { ButtonHeld = 0; }
+
+void CDispWnd::ClearHold() { walk_.WalkCheck = 0; }
+
+void CDispWnd::UpdateWalkInput(bool firstWorldTick) {
+    WalkPointer p;
+    p.buttonHeld = ButtonHeld != 0;
+    p.runRequested = RunRequested != 0;
+    p.secondaryDown = secondaryDown_;
+    p.pointerInView = pointerInView_;
+    p.scriptRunning = ScriptRunning != 0;
+    const int w = surface_ ? surface_->width() : 0, h = surface_ ? surface_->height() : 0;
+    if (p.buttonHeld && w > 0 && h > 0)
+        p.hasAim = AimFromLeader(PointerX * 40 / w, PointerY * 25 / h, &p.aim);
+    WalkResult r = ComputeWalkInput(cursorState, p, firstWorldTick);
+    walk_ = r.input;
+    if (!surface_) return;
+    switch (r.cursor) {
+        case WalkCursorKind::Arrow: surface_->setCursor(Qt::ArrowCursor); break;
+        case WalkCursorKind::Wait: surface_->setCursor(Qt::WaitCursor); break;
+        case WalkCursorKind::Walk: surface_->setCursor(Application.WalkCursor(r.walkCursorEntry)); break;
+    }
+}
+
+void CDispWnd::SaveLayout(int* count, int32_t* data) const {
+    const QRect g = geometry();
+    const int32_t v[10] = {0, isMinimized() ? 2 : (isHidden() ? 0 : 1), -1, -1, -1, -1,
+                           g.left(), g.top(), g.right() + 1, g.bottom() + 1};
+    std::copy(std::begin(v), std::end(v), data);
+    *count = 10;
+}
+
+void CDispWnd::RestoreLayout(int count, const int32_t* data) {
+    if (count == 10) {
+        move(data[6], data[7]);  // the size is the view's own
+        if (data[1] == 0) {
+            hide();
+            return;
+        }
+        if (data[1] == 2) {
+            showMinimized();
+            return;
+        }
+    }
+    show();
+}
+
+}  // namespace qv

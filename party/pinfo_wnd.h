@@ -1,0 +1,23 @@
+#pragma once
+// A character parameter window. Until it is built it is an empty window of its class and title, created hidden.
+#include "frame/game_child.h"
+
+namespace qv {
+
+class CPInfoWnd : public CGameChild {
+public:
+    CPInfoWnd() : CGameChild("CPInfoWnd", QString::fromUtf8("パラメータ"), Frame::Minimisable) {}
+    // System commands of its own: 256 the detailed panel, 272 the compact one.
+    static constexpr int kScDetailed = 256;
+    static constexpr int kScCompact = 272;
+    void SetCharacter(int id) { character_ = id; }
+    int Character() const { return character_; }
+    void OnSysCommand(int command) { lastCommand_ = command; }
+    int LastSysCommand() const { return lastCommand_; }
+
+private:
+    int character_ = 0;
+    int lastCommand_ = 0;
+};
+
+}  // namespace qv

@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QMenu>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "frame/app.h"
+#include "frame/main_wnd.h"
+#include "frame/single_instance.h"
+#include "frame_app.h"
+#include "platform/message_box.h"
+#include "support/temp_dir.h"
+
+namespace qv {
+namespace {
+
+using platform::Answer;
+
+TEST(LoopRhythm, TicksBeforeEvery33rdEventAndEveryMouseMove) {
+    struct Case {
+        const char* name;
+        std::string events;  // '.' an event, 'm' a mouse move or set-cursor, '|' queue empty
+        std::vector<int> ticksBefore;  // positions (1-based, counting events only)
+    };
+    const Case cases[] = {
+        {"burst of 100", std::string(100, '.'), {33, 66, 99}},
+        {"mouse moves", "mmm", {1, 2, 3}},
+        {"a move restarts the count", std::string(10, '.') + "m" + std::string(40, '.'), {11, 44}},
+        {"an empty queue restarts the count", std::string(20, '.') + "|" + std::string(20, '.'), {}},
+    };
+    for (const Case& c : cases) {
+        LoopRhythm rhythm;
+        std::vector<int> ticks;
+        int n = 0;
+        for (char e : c.events) {
+            if (e == '|') {
+                rhythm.QueueEmpty();
+                continue;
+            }
+            ++n;
+            if (rhythm.BeforeEvent(e == 'm')) ticks.push_back(n);
+        }
+        EXPECT_EQ(ticks, c.ticksBefore) << c.name;
+    }
+}
+
+// Records start-up, shut-down and ticks; answers the device prompts from a queue.
+class AppRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::EnsureGameApplication();
+        SingleInstance::SetFolderForTests(QString::fromStdString(dir_.path().string()));
+        CGameApp::SetStepObserver([this](std::string_view s) { trace_.emplace_back(s); });
+    }
+    void TearDown() override {
+        CGameApp::SetStepObserver({});
+        CGameApp::SetDeviceProbesForTests({}, {});
+        SingleInstance::SetFolderForTests({});
+    }
+    std::vector<std::string> Without(const char* name) const {
+        std::vector<std::string> out;
+        for (const auto& s : trace_)
+            if (s != name) out.push_back(s);
+        return out;
+    }
+    test::TempDir dir_;
+    std::vector<std::string> trace_;
+};
+
+const std::vector<std::string> kStartup = {
+    "SingleInstance",     "MemInit",          "PakInit",           "InitFrameClock",
+    "LoadEnemyCatalogues", "LoadGrowthTables", "LoadListFiles",     "LoadItemCatalogue",
+    "LoadMagicCatalogue", "InitModelBuffers", "ClearScriptVariables", "InitScriptCommands",
+    "InitMapBuffers",     "TmdCacheInit",     "VdfCacheInit",      "NdfCacheInit",
+    "TimCacheInit",       "MimCacheInit",     "InitSpeakerMarker", "ResetScenarioTables",
+    "InitPartyActors",    "LoadWalkCursors",  "CreateFrame",       "ProbeMidiDevice",
+    "SoundInit"};
+const std::vector<std::string> kShutdown = {
+    "SoundTerm",          "CloseMidi",          "FreePartyActors",    "FreeScenarioTables",
+    "FreeSpeakerMarker",  "MimCacheFree",       "TimCacheFree",       "NdfCacheFree",
+    "VdfCacheFree",       "TmdCacheFree",       "FreeMapBuffers",     "FreeScriptCommands",
+    "FreeScriptVariables", "FreeModelBuffers",  "FreeMagicCatalogue", "FreeItemCatalogue",
+    "FreeListFiles",      "FreeGrowthTables",   "FreeEnemyCatalogues", "FreeFrameClock",
+    "PakFreeAll",         "MemTerm"};
+
+std::map<std::string, std::string> Snapshot(const std::filesystem::path& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+        if (!e.is_regular_file()) continue;
+        std::ifstream f(e.path(), std::ios::binary);
+        out[e.path().string()] = std::string(std::istreambuf_iterator<char>(f), {});
+    }
+    return out;
+}
+
+TEST_F(AppRun, StartsRunsAndEndsInOrderWithNoTickAfterQuit) {
+    ASSERT_TRUE(Application.InitInstance());
+    // Quit from inside the running loop: the close question answered OK.
+    platform::ScriptedMessageBoxes boxes({Answer::Ok});
+    QTimer::singleShot(0, [] { Application.Frame()->close(); });
+    Application.Run();
+
+    auto t = Without("Tick");
+    std::vector<std::string> expected = kStartup;
+    expected.push_back("LoadSettings");
+    expected.push_back("SaveSettings");
+    expected.insert(expected.end(), kShutdown.begin(), kShutdown.end());
+    EXPECT_EQ(t, expected);
+    // The last tick came before the frame was destroyed.
+    auto lastTick = std::find(trace_.rbegin(), trace_.rend(), std::string("Tick"));
+    auto save = std::find(trace_.rbegin(), trace_.rend(), std::string("SaveSettings"));
+    EXPECT_GT(lastTick - trace_.rbegin(), save - trace_.rbegin());
+    EXPECT_EQ(boxes.Count(), 1u);
+}
+
+TEST_F(AppRun, AbortAtADevicePromptLeavesTheSettingsAlone) {
+    test::TempDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().string().c_str());
+    {
+        std::ofstream f(config.path() / "quorvan.ini", std::ios::binary);
+        f << "[Config]\r\nSpeed=150\r\n";
+    }
+    const auto before = Snapshot(config.path());
+    struct Case {
+        const char* name;
+        bool midiWorks;
+        std::vector<Answer> answers;
+        size_t prompts;
+    };
+    const Case cases[] = {
+        {"abort at the MIDI prompt", false, {Answer::Retry, Answer::Abort}, 2},
+        {"abort at the sound prompt", true, {Answer::Abort}, 1},
+    };
+    for (const Case& c : cases) {
+        trace_.clear();
+        CGameApp::SetDeviceProbesForTests([&] { return c.midiWorks ? 1 : 0; }, [] { return 0; });
+        platform::ScriptedMessageBoxes boxes(c.answers);
+        EXPECT_FALSE(Application.InitInstance()) << c.name;
+        Application.DestroyFrame();
+        Application.ExitInstance();
+        EXPECT_EQ(boxes.Count(), c.prompts) << c.name;
+        auto t = trace_;
+        EXPECT_EQ(std::count(t.begin(), t.end(), "LoadSettings"), 0) << c.name;
+        EXPECT_EQ(std::count(t.begin(), t.end(), "SaveSettings"), 0) << c.name;
+        EXPECT_EQ(t.back(), "MemTerm") << c.name;
+        EXPECT_EQ(Snapshot(config.path()), before) << c.name;
+    }
+    qunsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(AppRun, IgnoreAtBothPromptsRunsOn) {
+    CGameApp::SetDeviceProbesForTests([] { return 0; }, [] { return 0; });
+    platform::ScriptedMessageBoxes boxes({Answer::Retry, Answer::Ignore, Answer::Ignore});
+    EXPECT_TRUE(Application.InitInstance());
+    EXPECT_EQ(boxes.Count(), 3u);
+    EXPECT_EQ(boxes.Requests()[0].text, boxes.Requests()[1].text);
+    EXPECT_EQ(boxes.Requests()[0].buttons, platform::Buttons::AbortRetryIgnore);
+    EXPECT_EQ(boxes.Requests()[0].caption, "Quorvane");
+    Application.DestroyFrame();
+    Application.ExitInstance();
+}
+
+// Posts a burst of events from an idle tick and sees where the ticks fall among them.
+class Marker : public QObject {
+public:
+    explicit Marker(std::vector<std::string>* trace) : trace_(trace) {}
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::User) return QObject::event(e);
+        trace_->push_back("E");
+        return true;
+    }
+
+private:
+    std::vector<std::string>* trace_;
+};
+
+TEST_F(AppRun, ABurstOfEventsTicksBeforeThe33rdAnd66th) {
+    ASSERT_TRUE(Application.InitInstance());
+    Marker marker(&trace_);
+    int ticks = 0;
+    CGameApp::SetStepObserver([&](std::string_view s) {
+        trace_.emplace_back(s);
+        // Once start-up's own events are long gone, post the burst from an idle tick.
+        if (s != "Tick" || ++ticks != 200) return;
+        trace_.clear();
+        for (int i = 0; i < 100; ++i) QCoreApplication::postEvent(&marker, new QEvent(QEvent::User));
+        QTimer::singleShot(0, [] { Application.PostQuit(0); });
+    });
+    Application.Run();
+    std::vector<int> ticksBefore;
+    int n = 0;
+    for (const auto& s : trace_) {
+        if (s == "E") ++n;
+        if (s == "Tick" && n < 100) ticksBefore.push_back(n + 1);
+    }
+    EXPECT_EQ(ticksBefore, (std::vector<int>{33, 66, 99}));
+    Application.ExitInstance();
+}
+
+TEST_F(AppRun, NoTickRunsInsideAModalLoop) {
+    ASSERT_TRUE(Application.InitInstance());
+    int ticksInDialog = 0;
+    bool inDialog = false, ran = false;
+    CGameApp::SetStepObserver([&](std::string_view s) { ticksInDialog += inDialog && s == "Tick"; });
+    // A window's handler opens a dialog, as a menu command does.
+    QTimer::singleShot(20, [&] {
+        ran = inDialog = true;
+        QDialog d;
+        QTimer::singleShot(30, &d, &QDialog::accept);
+        d.exec();
+        inDialog = false;
+        Application.PostQuit(0);
+    });
+    Application.Run();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(ticksInDialog, 0);
+    Application.ExitInstance();
+}
+
+TEST_F(AppRun, ASecondStartFindsTheFirstAndTheUnlockMessageArrives) {
+    ASSERT_TRUE(Application.InitInstance());
+    const QString title = GameTitle();
+    CMainWnd* frame = Application.Frame();
+    const auto viewItems = frame->ViewMenu()->actions().size();
+    EXPECT_TRUE(SingleInstance::NotifyRunning(title));
+    EXPECT_FALSE(SingleInstance::NotifyRunning(title + "x"));
+    struct Case {
+        uint32_t m, w, l;
+        qsizetype added;
+    };
+    const Case cases[] = {{kUnlockMessage, kUnlockWParam, 0x4F3, 0},
+                          {kUnlockMessage, kUnlockWParam, kUnlockLParam, 6},
+                          {kUnlockMessage, kUnlockWParam, kUnlockLParam, 6}};  // only once
+    DebugMenuLocked = 1;
+    DebugMode = 0;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(SingleInstance::Send(title, c.m, c.w, c.l));
+        for (int i = 0; i < 50 && frame->ViewMenu()->actions().size() == viewItems; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_EQ(frame->ViewMenu()->actions().size() - viewItems, c.added);
+    }
+    EXPECT_EQ(DebugMode, 1);
+    EXPECT_EQ(DebugMenuLocked, 0);
+    Application.DestroyFrame();
+    Application.ExitInstance();
+}
+
+}  // namespace
+}  // namespace qv
