@@ -53,6 +53,10 @@ public:
 // Set when the field view window is created; null in tests that run no window.
 inline FieldDisplay* gFieldView = nullptr;
 
+// The map's palette planes (R[256], G[256], B[256]) to the field view; null keeps them.
+// Nothing happens while there is no field view.
+void SetBasePalette(const uint8_t* planes);
+
 // Where the pointer's screen tile (40 x 25 over the view) lies for the leader: in the leader's
 // own cell, or at a signed angle from the leader's facing (256 units per turn). False when
 // there is no leader to aim from. The party walker's module provides it.

@@ -50,7 +50,12 @@ public:
 inline MainFrame* gMainFrame = nullptr;
 
 // The debug switches the frame's menu sets and the game logic reads.
-inline int32_t DebugMode = 0;
-inline int32_t NoRandomEncounters = 0;
+extern int32_t DebugMode;
+extern int32_t NoRandomEncounters;
+
+// Frame operations the state machines use when the game is entered or left.
+void LoadGameWindowLayouts();  // the game windows' saved layouts, once per run
+void HideParameterWindows();
+void ShowPartyWindow(bool show);
 
 }  // namespace qv

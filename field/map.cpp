@@ -10,7 +10,6 @@
 #include "engine/scene.h"
 #include "field/field_view.h"
 #include "field/geometry.h"
-#include "field/standins.h"
 #include "field/triggers.h"
 #include "platform/byte_reader.h"
 #include "platform/global_memory.h"

@@ -2,21 +2,6 @@
 
 namespace qv {
 
-void SetBasePalette(const uint8_t*) {}
-void FieldViewSetPictureMode(bool) {}
-void FieldViewClearScreen() {}
-void FieldViewPresent() {}
-void FieldViewSetPaletteBlend(int32_t, int32_t, int32_t, int32_t) {}
-void FieldViewUpdateWalkInput(bool) {}
-void FieldViewShow() {}
-StandInWalk gStandInWalk;
-int32_t FieldViewWalkMove() { return gStandInWalk.move; }
-int32_t FieldViewWalkTurn() { return gStandInWalk.turn; }
-int32_t FieldViewWalkCheck() { return gStandInWalk.check; }
-void LoadGameWindowLayouts() {}
-void HideParameterWindows() {}
-void ShowPartyWindow(bool) {}
-
 int LoadScenario(std::string_view) { return 0; }
 void RunObjectInitScripts() {}
 void AnimateMapObjects(uint32_t) {}
@@ -29,11 +14,6 @@ bool CollectBookCloseRequested() { return true; }
 void CloseCollectBook() {}
 
 
-}  // namespace qv
-
-namespace qv {
-int32_t DebugMode = 0;
-int32_t NoRandomEncounters = 0;
 }  // namespace qv
 
 namespace qv {

@@ -4,27 +4,10 @@
 #include <cstdint>
 #include <string_view>
 
-namespace qv {
+#include "field/field_view.h"
+#include "field/main_frame.h"
 
-// field view (frame/): the operations the game calls on it.
-void SetBasePalette(const uint8_t* planes);
-void FieldViewSetPictureMode(bool on);
-void FieldViewClearScreen();
-void FieldViewPresent();
-void FieldViewSetPaletteBlend(int32_t red, int32_t green, int32_t blue, int32_t amount);
-void FieldViewUpdateWalkInput(bool firstWorldTick);
-void FieldViewShow();  // shows and activates the field view, captioned "メイン"
-int32_t FieldViewWalkMove();
-int32_t FieldViewWalkTurn();
-int32_t FieldViewWalkCheck();
-struct StandInWalk {
-    int32_t move = 0, turn = 0, check = 0;
-};
-extern StandInWalk gStandInWalk;  // what the three above report
-// main frame (frame/): the layouts of the game windows and the parameter windows.
-void LoadGameWindowLayouts();
-void HideParameterWindows();
-void ShowPartyWindow(bool show);
+namespace qv {
 
 // field/scenario: the scenario files of a map and its event objects.
 int LoadScenario(std::string_view mapName);
@@ -44,10 +27,4 @@ void CloseCollectBook();
 void SetBattleCameraMode(int mode);
 extern int32_t CameraMode;
 
-}  // namespace qv
-
-namespace qv {
-// main frame (frame/): the debug menu's switches.
-extern int32_t DebugMode;
-extern int32_t NoRandomEncounters;
 }  // namespace qv

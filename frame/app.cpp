@@ -23,6 +23,7 @@ namespace {
 CGameApp::StepObserver gObserver;
 CGameApp::DeviceProbe gMidiProbe;
 CGameApp::DeviceProbe gSoundProbe;
+bool gRunModuleHooks = true;
 
 void Step(std::string_view name) {
     if (gObserver) gObserver(name);
@@ -100,6 +101,7 @@ CGameApp::~CGameApp() = default;
 
 void CGameApp::SetStepObserver(StepObserver observer) { gObserver = std::move(observer); }
 void CGameApp::ReportStep(std::string_view name) { Step(name); }
+void CGameApp::SetModuleHooksEnabledForTests(bool enabled) { gRunModuleHooks = enabled; }
 void CGameApp::SetDeviceProbesForTests(DeviceProbe midi, DeviceProbe sound) {
     gMidiProbe = std::move(midi);
     gSoundProbe = std::move(sound);
@@ -127,7 +129,7 @@ bool CGameApp::InitInstance() {
 
     for (const Hook& h : kStartupHooks) {
         Step(h.name);
-        h.call();
+        if (gRunModuleHooks) h.call();
     }
     Step("LoadWalkCursors");
     LoadWalkCursors();
@@ -260,7 +262,7 @@ int CGameApp::Run() {
 int CGameApp::ExitInstance() {
     for (const Hook& h : kShutdownHooks) {
         Step(h.name);
-        h.call();
+        if (gRunModuleHooks) h.call();
     }
     instance_.reset();
     return exitCode_;

@@ -69,6 +69,8 @@ public:
     // Tests stand in for the two device checks.
     using DeviceProbe = std::function<int()>;
     static void SetDeviceProbesForTests(DeviceProbe midi, DeviceProbe sound);
+    // Tests of the frame follow the modules' hooks without running them (no game data).
+    static void SetModuleHooksEnabledForTests(bool enabled);
 
     int32_t TickSuspended = 0;
     std::vector<QCursor> WalkCursors;  // 64: cursor 187 + (k mod 32)

@@ -25,6 +25,10 @@ uint32_t Pack(const platform::PaletteEntry& e) {
 
 }  // namespace
 
+void SetBasePalette(const uint8_t* planes) {
+    if (gFieldView) gFieldView->SetBasePalette(planes);
+}
+
 CDispSurface::CDispSurface(CDispWnd* owner) : owner_(owner) {
     setFixedSize(kFieldViewWidth, kFieldViewHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);

@@ -62,6 +62,27 @@ std::string SaveFileName(int slot) {
 
 }  // namespace
 
+int32_t DebugMode = 0;
+int32_t NoRandomEncounters = 0;
+
+void FieldViewShow() {
+    CMainWnd* frame = Application.Frame();
+    if (!frame || !frame->FieldView) return;
+    frame->FieldView->show();
+    frame->MdiArea()->setActiveSubWindow(frame->FieldView);
+}
+
+void HideParameterWindows() {
+    if (CMainWnd* frame = Application.Frame())
+        for (CPInfoWnd* w : frame->ParamWindows)
+            if (w) w->hide();
+}
+
+void ShowPartyWindow(bool show) {
+    if (CMainWnd* frame = Application.Frame(); frame && frame->PartyWindow)
+        frame->PartyWindow->setVisible(show);
+}
+
 CMainWnd::CMainWnd() {
     setWindowTitle(GameTitle());
     setWindowIcon(res::GameIcon(res::kIdTitle));

@@ -3,6 +3,13 @@
 // lands. Each line names the module that owns it.
 #include <cstdint>
 
+#include "engine/anim_cache.h"
+#include "engine/lists.h"
+#include "engine/model_cache.h"
+#include "field/map.h"
+#include "field/roster.h"
+#include "field/variables.h"
+
 namespace qv {
 
 struct SceneObject;
@@ -21,53 +28,31 @@ void RenderFieldFrame(uint32_t units);
 extern int32_t TopState;
 extern int32_t GameState;
 extern uint8_t GlobalPalette[768];
-// field: map buffers and scroll
-int InitMapBuffers();
-void FreeMapBuffers();
-void GetScrollPixelOffset(int* px, int* py);
 
 // data: catalogues, variables, roster, settings
 int LoadEnemyCatalogues();
 void FreeEnemyCatalogues();
 int LoadGrowthTables();
 void FreeGrowthTables();
-int LoadListFiles();
-void FreeListFiles();
 int LoadItemCatalogue();
 void FreeItemCatalogue();
 int LoadMagicCatalogue();
 void FreeMagicCatalogue();
-int ClearScriptVariables();
-void FreeScriptVariables();
 int InitPartyActors();
 void FreePartyActors();
-void RecomputeCharacterTotals(int id);
-extern int32_t PartyIds[6];
-extern int32_t PartyCount;
-extern uint8_t InventoryCounts[8192];
 void LoadSettings();
 void LoadGameWindowLayouts();
 void SaveSettings();
 void SaveGameWindowLayouts();
 
-// models: character resource caches
-void TmdCacheInit();
-void TmdCacheFree();
-void VdfCacheInit();
-void VdfCacheFree();
-void NdfCacheInit();
-void NdfCacheFree();
-void TimCacheInit();
-void TimCacheFree();
-void MimCacheInit();
-void MimCacheFree();
-
-// sound: effects and music
-int ProbeMidiDevice(void* frameWindow);
+// sound: engine/sound.h and engine/anim_cache.h cannot share a file yet (both define
+// kNoSound), so the effects' hooks are declared here as engine/sound.h has them.
 int SoundInit(void* frameWindow);
 void SoundTerm();
-void CloseMidi();
 int SoundActivate(int flag);
+// sound: music
+int ProbeMidiDevice(void* frameWindow);
+void CloseMidi();
 void ResumeMidi();
 void PauseMidi();
 void OnMidiNotify();

@@ -56,9 +56,12 @@ protected:
         test::EnsureGameApplication();
         SingleInstance::SetFolderForTests(QString::fromStdString(dir_.path().string()));
         CGameApp::SetStepObserver([this](std::string_view s) { trace_.emplace_back(s); });
+        CGameApp::SetModuleHooksEnabledForTests(false);
+        CGameApp::SetDeviceProbesForTests([] { return 1; }, [] { return 1; });
     }
     void TearDown() override {
         CGameApp::SetStepObserver({});
+        CGameApp::SetModuleHooksEnabledForTests(true);
         CGameApp::SetDeviceProbesForTests({}, {});
         SingleInstance::SetFolderForTests({});
     }
