@@ -56,6 +56,18 @@ inline FieldDisplay* gFieldView = nullptr;
 // The map's palette planes (R[256], G[256], B[256]) to the field view; null keeps them.
 // Nothing happens while there is no field view.
 void SetBasePalette(const uint8_t* planes);
+// Ends the secondary button's check request (scripts and the built-in actions call it).
+void ClearHold();
+// The field view's operations for the state machines; nothing while there is no field view.
+void FieldViewSetPictureMode(bool on);
+void FieldViewClearScreen();
+void FieldViewPresent();
+void FieldViewSetPaletteBlend(int32_t red, int32_t green, int32_t blue, int32_t amount);
+void FieldViewUpdateWalkInput(bool firstWorldTick);
+void FieldViewShow();  // shows the field view and makes it the active window
+int32_t FieldViewWalkMove();
+int32_t FieldViewWalkTurn();
+int32_t FieldViewWalkCheck();
 
 // Where the pointer's screen tile (40 x 25 over the view) lies for the leader: in the leader's
 // own cell, or at a signed angle from the leader's facing (256 units per turn). False when

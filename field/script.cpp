@@ -10,7 +10,6 @@
 #include "field/roster.h"
 #include "field/scenario.h"
 #include "field/script_commands.h"
-#include "field/script_standins.h"
 #include "field/state.h"
 #include "field/variables.h"
 #include "platform/byte_reader.h"

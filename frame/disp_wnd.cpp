@@ -29,6 +29,28 @@ void SetBasePalette(const uint8_t* planes) {
     if (gFieldView) gFieldView->SetBasePalette(planes);
 }
 
+void ClearHold() {
+    if (gFieldView) gFieldView->ClearHold();
+}
+void FieldViewSetPictureMode(bool on) {
+    if (gFieldView) gFieldView->SetPictureMode(on);
+}
+void FieldViewClearScreen() {
+    if (gFieldView) gFieldView->ClearScreen();
+}
+void FieldViewPresent() {
+    if (gFieldView) gFieldView->Present();
+}
+void FieldViewSetPaletteBlend(int32_t red, int32_t green, int32_t blue, int32_t amount) {
+    if (gFieldView) gFieldView->SetPaletteBlend(red, green, blue, amount);
+}
+void FieldViewUpdateWalkInput(bool firstWorldTick) {
+    if (gFieldView) gFieldView->UpdateWalkInput(firstWorldTick);
+}
+int32_t FieldViewWalkMove() { return gFieldView ? gFieldView->Walk().WalkMove : 0; }
+int32_t FieldViewWalkTurn() { return gFieldView ? gFieldView->Walk().WalkTurn : 0; }
+int32_t FieldViewWalkCheck() { return gFieldView ? gFieldView->Walk().WalkCheck : 0; }
+
 CDispSurface::CDispSurface(CDispWnd* owner) : owner_(owner) {
     setFixedSize(kFieldViewWidth, kFieldViewHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);

@@ -31,6 +31,14 @@ public:
     void RefreshParty() override { calls.push_back("RefreshParty"); }
     void RefreshItemList() override { calls.push_back("RefreshItemList"); }
     void RefreshGold() override { calls.push_back("RefreshGold"); }
+    void Tick() override { calls.push_back("Tick"); }
+    platform::GamePalette* GetGamePalette() override { return &palette; }
+    bool ApplyPaletteEntries(int first, std::span<const platform::PaletteEntry> e) override {
+        palette.SetEntries(first, e);
+        calls.push_back("ApplyPaletteEntries");
+        return true;
+    }
+    FieldDisplay* GetFieldView() override { return nullptr; }
 
     int Count(const std::string& call) const {
         int n = 0;
@@ -41,6 +49,7 @@ public:
     std::vector<std::string> calls;
     int* waitFlag = nullptr;
     int partyInput = 0;
+    platform::GamePalette palette;
 
 private:
     MainFrame* previous_;

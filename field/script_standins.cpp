@@ -1,7 +1,0 @@
-#include "field/script_standins.h"
-
-namespace qv {
-
-void ClearHold() {}
-
-}  // namespace qv
