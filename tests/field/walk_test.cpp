@@ -17,6 +17,7 @@
 #include "field/variables.h"
 #include "field/walk.h"
 #include "platform/paths.h"
+#include "support/fake_field_view.h"
 #include "support/temp_dir.h"
 #include "tools/gamedata/model_files.h"
 
@@ -25,6 +26,9 @@ namespace {
 
 using test::CellSpec;
 using test::PutCell;
+
+// The walking input the walker reads, set by each test.
+test::FakeFieldView gView;
 
 constexpr int32_t kOne = 65536;
 
@@ -75,7 +79,7 @@ protected:
         SetPartyActorModel(0, -1, -1);
         if (PartyMotion[0].descriptor) MimRelease(PartyMotion[0].descriptor);
         PartyMotion[0] = SceneObject{};
-        gStandInWalk = {};
+        gView.walk = {};
         FreeMapBuffers();
         MimCacheFree(), VdfCacheFree(), NdfCacheFree(), TimCacheFree(), TmdCacheFree();
         UserModelList.Clear();
@@ -101,7 +105,7 @@ protected:
         a.walkState = state;
     }
     void Tick(int move, int turn = 0, int check = 0) {
-        gStandInWalk = {move, turn, check};
+        gView.walk = {move, turn, check};
         StepPartyActors();
     }
     SceneObject& O() { return PartyMotion[0]; }
@@ -243,7 +247,7 @@ TEST_F(Walking, RequestTurnsWhileWalkingUnderFortyEight) {
 TEST_F(Walking, WorldTicksComeInThirties) {
     ASSERT_EQ(LoadMapFiles(files_), 0);
     Place(0x1000, 0x8000, 0, kWalkWalk, kAnimWalk);
-    gStandInWalk = {1, 0, 0};
+    gView.walk = {1, 0, 0};
     ResetFieldAccumulators();
     AdvanceWorld(29);
     AdvanceWorld(0);  // a stalled frame drops the remainder
