@@ -59,24 +59,22 @@ struct Scene {
     }
 };
 
-// Bytes per second of memset on the same buffer, best of a few rounds.
+// Bytes per second of memset on the same buffer, best of a few short rounds. Measured again by
+// every benchmark, so the ratio compares the two under the same load of the machine.
 double MemsetRate() {
-    static double rate = [] {
-        std::vector<uint8_t> buf(size_t(kW) * kH);
-        double best = 0;
-        for (int round = 0; round < 5; ++round) {
-            auto t0 = std::chrono::steady_clock::now();
-            constexpr int kPasses = 2000;
-            for (int i = 0; i < kPasses; ++i) {
-                std::memset(buf.data(), i & 255, buf.size());
-                benchmark::ClobberMemory();
-            }
-            double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            best = std::max(best, double(buf.size()) * kPasses / s);
+    std::vector<uint8_t> buf(size_t(kW) * kH);
+    double best = 0;
+    for (int round = 0; round < 5; ++round) {
+        auto t0 = std::chrono::steady_clock::now();
+        constexpr int kPasses = 300;
+        for (int i = 0; i < kPasses; ++i) {
+            std::memset(buf.data(), i & 255, buf.size());
+            benchmark::ClobberMemory();
         }
-        return best;
-    }();
-    return rate;
+        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        best = std::max(best, double(buf.size()) * kPasses / s);
+    }
+    return best;
 }
 
 void BM_Memset(benchmark::State& state) {
@@ -94,7 +92,6 @@ template <void (*Draw)(const TriangleRecord*)>
 void BM_Raster(benchmark::State& state) {
     Scene scene(int(state.range(0)));
     scene.Bind();
-    double memsetRate = MemsetRate();
     auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         for (const auto& t : scene.tris) Draw(&t);
@@ -102,6 +99,7 @@ void BM_Raster(benchmark::State& state) {
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     double pixels = double(scene.pixelsPerPass) * double(state.iterations());
+    double memsetRate = MemsetRate();
     state.counters["triangles/s"] =
         benchmark::Counter(double(scene.tris.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["pixels/s"] = benchmark::Counter(pixels, benchmark::Counter::kIsRate);

@@ -29,10 +29,11 @@ struct Setup {
 };
 
 // The pixel operations. Each gets the texel, its shaded colour and the pixel, and decides
-// without a branch: a pixel that is not drawn is rewritten with its own value.
+// without a branch (a conditional move): a pixel that is not drawn is rewritten with its own
+// value.
 inline uint8_t Select(bool draw, uint8_t nu, uint8_t old) {
-    uint8_t m = uint8_t(-uint8_t(draw));
-    return uint8_t((nu & m) | (old & ~m));
+    uint32_t n = nu, o = old;
+    return uint8_t(draw ? n : o);
 }
 
 struct MaskedOp {
@@ -40,7 +41,9 @@ struct MaskedOp {
     static constexpr bool kFlatOnly = false;
     static constexpr int kStride = 1;
     static void Write(const Setup& st, uint8_t* dst, const int8_t* mask, uint8_t t, uint8_t c) {
-        *dst = Select((t != 0) & (*mask <= st.maskLevel), c, *dst);
+        // 1 when the mask is not above the level: the sign of level - mask, without a compare.
+        uint32_t visible = (uint32_t(int32_t(st.maskLevel) - int32_t(*mask)) >> 31) ^ 1u;
+        *dst = Select((t != 0) & visible, c, *dst);
     }
 };
 
