@@ -82,6 +82,34 @@ std::string_view ZeroTerminated(const std::array<char, N>& a) {
     return std::string_view(a.data(), n);
 }
 
+// The first word of a line cut to `cut` bytes first, stored zero-terminated (Shift-JIS aware).
+template <size_t N>
+void StoreWord(std::array<char, N>& out, std::string_view word) {
+    out.fill(0);
+    std::string_view w = CutSjis(word, N - 1);
+    std::copy(w.begin(), w.end(), out.begin());
+}
+inline std::string_view WordOfCutLine(std::string_view line, size_t cut) {
+    std::string_view w;
+    LineScanner(line.substr(0, std::min(line.size(), cut))).Word(w);
+    return w;
+}
+
+// The first record with the id, else the table's terminator (its last record); an empty table
+// gives a zero record with id -1.
+template <typename Record, typename Id>
+const Record& FindById(const std::vector<Record>& table, Id id) {
+    for (size_t i = 0; i + 1 < table.size(); ++i)
+        if (table[i].id == id) return table[i];
+    if (!table.empty()) return table.back();
+    static const Record kNone = [] {
+        Record r{};
+        r.id = Id(-1);
+        return r;
+    }();
+    return kNone;
+}
+
 // Shows the catalogue's error and ends the program.
 [[noreturn]] void FatalCatalogueError(const std::string& text);
 

@@ -34,19 +34,6 @@ int16_t Low16s(int32_t v) {
     return int16_t(Low16(v));
 }
 
-template <typename Record, typename Id>
-const Record& FindById(const std::vector<Record>& table, Id id) {
-    for (size_t i = 0; i + 1 < table.size(); ++i)
-        if (table[i].id == id) return table[i];
-    if (!table.empty()) return table.back();
-    static const Record kNone = [] {
-        Record r{};
-        r.id = Id(-1);
-        return r;
-    }();
-    return kNone;
-}
-
 template <typename Record>
 void AppendTerminator(std::vector<Record>& out) {
     Record t{};
@@ -116,13 +103,9 @@ bool ParseMonsterCatalogue(std::span<const uint8_t> bytes, std::vector<MonsterRe
                 case 1:
                     m.id = Low16(ScanIntLine(l));
                     break;
-                case 2: {
-                    std::string_view w;
-                    LineScanner(l.substr(0, std::min(l.size(), kNameMax))).Word(w);
-                    w = CutSjis(w, kNameMax);
-                    std::memcpy(m.name.data(), w.data(), w.size());
+                case 2:
+                    StoreWord(m.name, WordOfCutLine(l, kNameMax));
                     break;
-                }
                 case 3:
                     m.growthRow = Low16(ScanIntLine(l));
                     break;

@@ -4,10 +4,9 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/pak.h"
+#include "engine/sound.h"
 #include "field/catalogue_text.h"
 #include "field/catalogues.h"
-#include "engine/sound.h"
 #include "field/variables.h"
 #include "platform/message_box.h"
 #include "platform/rand.h"
@@ -24,14 +23,6 @@ constexpr int kMagicVersion = 3;
 constexpr size_t kNameMax = 31;
 constexpr size_t kDescriptionMax = 63;
 
-// The first word of s, cut to fit (Shift-JIS aware), stored zero-terminated.
-template <size_t N>
-void StoreWord(std::array<char, N>& out, std::string_view word) {
-    out.fill(0);
-    std::string_view w = CutSjis(word, N - 1);
-    std::memcpy(out.data(), w.data(), w.size());
-}
-
 uint32_t ScanHexLine(std::string_view line) {
     uint32_t v = 0;
     LineScanner(line).Hex(v);
@@ -42,23 +33,6 @@ char ScanCharLine(std::string_view line) {
     char c = 0;
     LineScanner(line).Char(c);
     return UpperAscii(c);
-}
-
-std::string_view ScanWordCut(std::string_view line, size_t cut) {
-    std::string_view w;
-    LineScanner(line.substr(0, std::min(line.size(), cut))).Word(w);
-    return w;
-}
-
-template <typename Record>
-const Record& FindFirst(const std::vector<Record>& table, auto match) {
-    static const Record kEmpty = [] {
-        Record r{};
-        return r;
-    }();
-    for (const auto& r : table)
-        if (match(r)) return r;
-    return table.empty() ? kEmpty : table.back();
 }
 
 int32_t SaturatingAdd32(int32_t a, int32_t b) {
@@ -116,9 +90,9 @@ bool ParseItemCatalogue(std::span<const uint8_t> bytes, std::vector<ItemRecord>&
         if (!next(l)) return false;
         r.id = int16_t(uint16_t(uint32_t(ScanIntLine(l))));
         if (!next(l)) return false;
-        StoreWord(r.name, ScanWordCut(l, kNameMax));
+        StoreWord(r.name, WordOfCutLine(l, kNameMax));
         if (!next(l)) return false;
-        StoreWord(r.description, ScanWordCut(l, kDescriptionMax));
+        StoreWord(r.description, WordOfCutLine(l, kDescriptionMax));
         if (!next(l)) return false;
         r.icon = ScanIntLine(l);
         if (!next(l)) return false;
@@ -215,15 +189,7 @@ void FreeMagicCatalogue() {
 }
 
 const ItemRecord& FindItem(int16_t id) {
-    if (ItemCatalogue.empty()) {
-        static const ItemRecord kNone = [] {
-            ItemRecord r;
-            r.id = -1;
-            return r;
-        }();
-        return kNone;
-    }
-    return FindFirst(ItemCatalogue, [&](const ItemRecord& r) { return r.id == id; });
+    return FindById(ItemCatalogue, id);
 }
 
 std::string_view GetItemDescription(int16_t id) {
