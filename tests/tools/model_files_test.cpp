@@ -15,7 +15,7 @@ TEST(SampleCharacters, EveryDescriptorLoadsAndVariantsShareTheirMesh) {
     qv::test::TempDir dir;
     ASSERT_TRUE(gamedata::WriteSampleCharacters((dir.path() / "CHR").string()));
     gamedata::StartCharacterCaches(dir.path());
-    for (const char* base : {"HERO", "KNIGHT", "MAGE", "THIEF", "PRIEST", "ARCHER", "VILLAGER"}) {
+    for (const char* base : {"pc0", "pc1", "pc2", "pc3", "pc4", "pc5", "villager", "elder"}) {
         MimEntry* first = nullptr;
         for (int v = 0; v < 16; ++v) {
             char name[32];
@@ -29,8 +29,9 @@ TEST(SampleCharacters, EveryDescriptorLoadsAndVariantsShareTheirMesh) {
         }
         EXPECT_NE(first->tmd->attach[0].normal, 0xFFFF) << base;  // the hand's slot
     }
-    for (const char* name : {"DOOR", "BOX", "MARKER", "SHADOW"}) EXPECT_NE(MimLoad(name), nullptr) << name;
-    MimEntry* shadow = MimLoad("SHADOW");
+    for (const char* name : {"door", "box", "marker", "shadow", "well00", "WELL0F"})
+        EXPECT_NE(MimLoad(name), nullptr) << name;
+    MimEntry* shadow = MimLoad("shadow");
     EXPECT_FALSE(HasKeyShapes(*shadow));
     MimCacheFree();
     VdfCacheFree();

@@ -22,7 +22,7 @@ const std::vector<Command>& CommandTable() {
         {"wave effect", "NAME OUT.wav", WaveEffectCommand},
         {"midi build", "SONG.txt OUT.mid", MidiBuildCommand},
         {"sound build", "SAMPLEDIR GAMEDIR [PROGRAMDIR]", SoundBuildCommand},
-        {"model", "figure|door|box|marker|shadow CHRDIR NAME", ModelShapeCommand},
+        {"model", "figure|door|box|marker|shadow|well CHRDIR NAME", ModelShapeCommand},
         {"model sample", "CHRDIR", ModelSampleCommand},
         {"model palette", "GAMEDIR", ModelPaletteCommand},
         {"render-model", "X.MIM OUT.png [FRAME [SCALE]]", RenderModelCommand},

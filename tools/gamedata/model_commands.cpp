@@ -53,9 +53,10 @@ int ModelShapeCommand(const Args& args) {
                                                            {"door", ShapeKind::Door},
                                                            {"box", ShapeKind::Box},
                                                            {"marker", ShapeKind::Marker},
-                                                           {"shadow", ShapeKind::Shadow}};
+                                                           {"shadow", ShapeKind::Shadow},
+                                                           {"well", ShapeKind::Well}};
     if (args.size() != 3 || !kinds.count(args[0])) {
-        std::fprintf(stderr, "usage: qvdata model figure|door|box|marker|shadow CHRDIR NAME\n");
+        std::fprintf(stderr, "usage: qvdata model figure|door|box|marker|shadow|well CHRDIR NAME\n");
         return 2;
     }
     std::string name = Upper(args[2]);

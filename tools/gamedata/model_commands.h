@@ -8,7 +8,7 @@ namespace qv::gamedata {
 // Points the game folder at `game` and empties the pack layer and the five character caches.
 void StartCharacterCaches(const std::filesystem::path& game);
 
-// qvdata model figure|door|box|marker|shadow CHRDIR NAME
+// qvdata model figure|door|box|marker|shadow|well CHRDIR NAME
 int ModelShapeCommand(const Args& args);
 // qvdata model sample CHRDIR: every character file of the sample game
 int ModelSampleCommand(const Args& args);

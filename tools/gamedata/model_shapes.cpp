@@ -265,6 +265,23 @@ CharacterFileSet Marker() {
     return s;
 }
 
+CharacterFileSet Well() {
+    CharacterFileSet s;
+    Builder b;
+    Paint stone = Band(kMetal), wood = Band(kWood);
+    b.Box({0, -28, 14}, {34, 6, 14}, stone);
+    b.Box({0, 28, 14}, {34, 6, 14}, stone);
+    b.Box({-28, 0, 14}, {6, 22, 14}, stone);
+    b.Box({28, 0, 14}, {6, 22, 14}, stone);
+    b.Box({0, 0, 4}, {22, 22, 2}, Band(kBlue));  // the water
+    b.Box({0, -28, 60}, {4, 4, 32}, wood);
+    b.Box({0, 28, 60}, {4, 4, 32}, wood);
+    b.Box({0, 0, 96}, {30, 40, 4}, Band(kRed));
+    s.mim.loopEnd = 1;
+    s.tmd = std::move(b.m);
+    return s;
+}
+
 CharacterFileSet Shadow() {
     CharacterFileSet s;
     Builder b;
@@ -395,6 +412,7 @@ CharacterFileSet MakeShape(ShapeKind kind, const std::string& name) {
     case ShapeKind::Box: s = Chest(); break;
     case ShapeKind::Marker: s = Marker(); break;
     case ShapeKind::Shadow: s = Shadow(); break;
+    case ShapeKind::Well: s = Well(); break;
     }
     s.tim = ModelTexture();
     s.mim.model = name;
@@ -427,31 +445,48 @@ namespace qv::gamedata {
 bool WriteSampleCharacters(const std::string& folder) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    struct Party {
+    // The names the sample's lists give: user.lst (party), obj.lst (talkers and objects),
+    // data.lst (shadow, marker), door.lst and trbx.lst.
+    struct Person {
         const char* name;
         Outfit outfit;
-    } const party[] = {{"HERO", {kRed, kBlue, kHair}},   {"KNIGHT", {kMetal, kDark, kGold}},
-                       {"MAGE", {kBlue, kDark, kMetal}}, {"THIEF", {kGreen, kWood, kDark}},
-                       {"PRIEST", {kGold, kWood, kHair}}, {"ARCHER", {kWood, kGreen, kGold}},
-                       {"VILLAGER", {kWood, kBlue, kDark}}};
+    } const people[] = {{"pc0", {kRed, kBlue, kHair}},     {"pc1", {kMetal, kDark, kGold}},
+                        {"pc2", {kBlue, kDark, kMetal}},   {"pc3", {kGreen, kWood, kDark}},
+                        {"pc4", {kGold, kWood, kHair}},    {"pc5", {kWood, kGreen, kGold}},
+                        {"villager", {kWood, kBlue, kDark}}, {"elder", {kGreen, kDark, kMetal}}};
     bool ok = true;
-    for (const auto& p : party) {
+    auto writeVariants = [&](const std::string& name, auto descriptor) {
+        for (int variant = 0; variant < 16 && ok; ++variant) {
+            MimDescriptor m = descriptor(variant);
+            m.model = m.texture = name;
+            if (!m.weights.empty()) m.diff = name;
+            char file[48];
+            std::snprintf(file, sizeof file, "%s%02x.MIM", name.c_str(), variant);
+            ok = WriteFileBytes((std::filesystem::path(folder) / file).string(), WriteMim(m));
+        }
+    };
+    for (const auto& p : people) {
         CharacterFileSet set = Figure(p.outfit, 1);
         set.tim = ModelTexture();
         set.mim.model = set.mim.diff = set.mim.texture = p.name;
         ok = ok && WriteCharacterFiles(folder, p.name, set);
-        for (int variant = 0; variant < 16 && ok; ++variant) {
-            MimDescriptor m = FigureAnimation(variant);
-            m.model = m.diff = m.texture = p.name;
-            char file[32];
-            std::snprintf(file, sizeof file, "%s%02x.MIM", p.name, variant);
-            ok = WriteFileBytes((std::filesystem::path(folder) / file).string(), WriteMim(m));
-        }
+        writeVariants(p.name, FigureAnimation);
     }
-    for (auto [kind, name] : {std::pair{ShapeKind::Door, "DOOR"}, {ShapeKind::Box, "BOX"},
-                              {ShapeKind::Marker, "MARKER"}, {ShapeKind::Shadow, "SHADOW"}})
+    for (auto [kind, name] : {std::pair{ShapeKind::Door, "door"}, {ShapeKind::Box, "box"},
+                              {ShapeKind::Marker, "marker"}, {ShapeKind::Shadow, "shadow"},
+                              {ShapeKind::Well, "well"}})
         ok = ok && WriteCharacterFiles(folder, name, MakeShape(kind, name));
+    // The well is an object: its variants are all the same still model.
+    CharacterFileSet well = MakeShape(ShapeKind::Well, "well");
+    writeVariants("well", [&](int) { return well.mim; });
     return ok;
+}
+
+void ApplyModelRamps(std::array<uint8_t, 768>& planes) {
+    auto ramps = ModelPalette();
+    for (int ch = 0; ch < 3; ++ch)
+        for (int i = kRampBase; i < kRampBase + kRampCount * kRampShades; ++i)
+            planes[size_t(ch * 256 + i)] = ramps[size_t(ch * 256 + i)];
 }
 
 }  // namespace qv::gamedata

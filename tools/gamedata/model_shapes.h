@@ -31,7 +31,7 @@ struct CharacterFileSet {
     MimDescriptor mim;
 };
 
-enum class ShapeKind { Figure, Door, Box, Marker, Shadow };
+enum class ShapeKind { Figure, Door, Box, Marker, Shadow, Well };
 // A figure's colours: shirt and sleeves, trousers, hair.
 struct Outfit {
     Ramp body = kRed;
@@ -48,8 +48,12 @@ CharacterFileSet MakeDenseFigure(const std::string& name, int triangles);
 
 // Writes NAME.TMD, .TIM, .MIM and, with key shapes, .VDF and .NDF into a folder.
 bool WriteCharacterFiles(const std::string& folder, const std::string& name, const CharacterFileSet& set);
-// The sample game's CHR folder: six party figures and a villager (each with descriptors
-// NAME00 to NAME0f for its sixteen animations), DOOR, BOX, MARKER and SHADOW.
+// The sample game's CHR folder under the names its lists give: the party figures pc0 to pc5
+// and the talkers villager and elder (descriptors NAME00 to NAME0f, one per animation), the
+// object well (well00 to well0f), and door, box, marker and shadow.
 bool WriteSampleCharacters(const std::string& folder);
+// A map palette (planes as in ModelPalette) gets the model ramps, so that models keep their
+// colours on every map.
+void ApplyModelRamps(std::array<uint8_t, 768>& planes);
 
 }  // namespace qv::gamedata
