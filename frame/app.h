@@ -47,6 +47,11 @@ public:
     int ExitInstance();
 
     void LoadWalkCursors();
+    // The settings file: "Config" and the window layouts.
+    void LoadSettings();
+    void LoadGameWindowLayouts();
+    void SaveSettings();
+    void SaveGameWindowLayouts();
     void OnAppAbout();
     void OnHelpIndex();
 
@@ -83,6 +88,7 @@ private:
     std::unique_ptr<CMainWnd> frame_;
     std::unique_ptr<SingleInstance> instance_;
     LoopRhythm rhythm_;
+    bool gameLayoutsPending_ = true;
     bool running_ = false;
     bool quit_ = false;
     bool inTick_ = false;

@@ -1,6 +1,7 @@
 #include "frame/game_child.h"
 
 #include <QCloseEvent>
+#include <algorithm>
 
 #include "resources/game_resources.h"
 
@@ -23,6 +24,15 @@ bool CGameChild::CreateChild(QMdiArea* area) {
     area->addSubWindow(this, windowFlags());
     hide();
     return true;
+}
+
+void CGameChild::SaveLayout(int* count, int32_t* data) const {
+    *count = int(keptLayout_.size());
+    std::copy(keptLayout_.begin(), keptLayout_.end(), data);
+}
+
+void CGameChild::RestoreLayout(int count, const int32_t* data) {
+    keptLayout_.assign(data, data + std::max(count, 0));
 }
 
 void CGameChild::closeEvent(QCloseEvent* e) { e->ignore(); }

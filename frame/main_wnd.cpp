@@ -502,9 +502,9 @@ void CMainWnd::DestroyWindow() {
     destroyed_ = true;
     if (settingsApplied_) {
         CGameApp::ReportStep("SaveSettings");
-        SaveSettings();
-        LoadGameWindowLayouts();
-        SaveGameWindowLayouts();
+        Application.SaveSettings();
+        Application.LoadGameWindowLayouts();
+        Application.SaveGameWindowLayouts();
     }
     hide();
     Application.PostQuit(0);

@@ -101,6 +101,10 @@ public:
     CMovieWnd* MovieWindow = nullptr;
     CBookWnd* BookWindow = nullptr;
 
+    // Until the movie window and the battle view are built, the frame keeps their settings.
+    int32_t MovieZoom = 200;
+    int32_t LowRes = 0;
+
     int32_t InputCounter = 0;
     int32_t ChildrenHidden = 0;
     std::array<int32_t, 11> SavedVisibility{};

@@ -19,12 +19,6 @@
 
 namespace qv {
 
-// data: catalogues, variables, roster, settings
-void LoadSettings();
-void LoadGameWindowLayouts();
-void SaveSettings();
-void SaveGameWindowLayouts();
-
 // sound: engine/sound.h and engine/anim_cache.h cannot share a file yet (both define
 // kNoSound), so the effects' hooks are declared here as engine/sound.h has them.
 int SoundInit(void* frameWindow);

@@ -55,6 +55,7 @@ protected:
     void SetUp() override {
         test::EnsureGameApplication();
         SingleInstance::SetFolderForTests(QString::fromStdString(dir_.path().string()));
+        qputenv("XDG_CONFIG_HOME", dir_.path().string().c_str());
         CGameApp::SetStepObserver([this](std::string_view s) { trace_.emplace_back(s); });
         CGameApp::SetModuleHooksEnabledForTests(false);
         CGameApp::SetDeviceProbesForTests([] { return 1; }, [] { return 1; });
@@ -64,6 +65,7 @@ protected:
         CGameApp::SetModuleHooksEnabledForTests(true);
         CGameApp::SetDeviceProbesForTests({}, {});
         SingleInstance::SetFolderForTests({});
+        qunsetenv("XDG_CONFIG_HOME");
     }
     std::vector<std::string> Without(const char* name) const {
         std::vector<std::string> out;
@@ -153,7 +155,6 @@ TEST_F(AppRun, AbortAtADevicePromptLeavesTheSettingsAlone) {
         EXPECT_EQ(t.back(), "MemTerm") << c.name;
         EXPECT_EQ(Snapshot(config.path()), before) << c.name;
     }
-    qunsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(AppRun, IgnoreAtBothPromptsRunsOn) {
