@@ -1,6 +1,7 @@
 #include "field/map.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -323,7 +324,10 @@ void SnapCamera() {
 void StepCamera() {
     auto& s = State();
     if (s.following) s.target = ProjectWorldPoint(*s.followX, *s.followY, *s.followZ);
-    int32_t d = FixedSqrt(FixedLengthSquared2D(s.point.sx - s.target.sx, s.point.sy - s.target.sy));
+    // The squared distance of a long glide leaves 32 bits; taken whole it never wraps to a stop.
+    const int64_t dx = int64_t(s.point.sx) - s.target.sx, dy = int64_t(s.point.sy) - s.target.sy;
+    const int64_t squared = ((dx * dx) >> 16) + ((dy * dy) >> 16);
+    int32_t d = int32_t(std::sqrt(double(squared) / 65536.0) * 65536.0);
     int32_t z = 0;
     MoveToward(s.point.sx, s.point.sy, z, s.target.sx, s.target.sy, 0, d / 4);
     DrawBackground(s.point.sx, s.point.sy);

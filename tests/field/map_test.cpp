@@ -260,6 +260,16 @@ TEST(MapCamera, GlidesAndFollows) {
     int32_t after = target.sx - GetCameraPoint().sx;
     EXPECT_NEAR(before - after, before / 16, 4);  // a sixteenth of the remaining way
 
+    // A glide across most of the picture still moves (its squared distance is past 32 bits).
+    SetCameraPoint(65 * kOne, 129 * kOne, 0);
+    SnapCamera();
+    SetCameraPoint(87 * kOne, 51 * kOne, 0);
+    ASSERT_EQ(GetCameraTarget().sx, 200 * kOne);
+    ASSERT_EQ(GetCameraTarget().sy, 200 * kOne);
+    StepCamera();
+    EXPECT_NEAR(GetCameraPoint().sx, 200 * kOne / 16, kOne);
+    EXPECT_NEAR(GetCameraPoint().sy, 200 * kOne / 16, kOne);
+
     SetCameraFollow(&x, &y, &z);
     x += 2 * kOne;
     StepCamera();

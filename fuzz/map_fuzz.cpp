@@ -1,0 +1,66 @@
+// The seven map files cut from one input, loaded, then drawn and queried everywhere a walker
+// or the camera could reach.
+//
+// Input: byte 0 = which files are present (bit k for file k: PTB PTM MPB MPM MPZ MPH PAL),
+// byte 1 = which present files are zero-filled up to their full size (PTB and PTM: to 2600
+// tiles), then seven little-endian 16-bit lengths; the files' bytes follow in that order.
+#include <cstddef>
+#include <cstdint>
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "field/field_view.h"
+#include "field/map.h"
+
+namespace {
+
+using namespace qv;
+
+constexpr size_t kFull[7] = {2600 * 256, 2600 * 256, 131072, 131072, 65536, 131072, 768};
+
+std::vector<uint8_t> gColor(size_t(kFieldBufferWidth) * kFieldBufferHeight);
+std::vector<uint8_t> gDepth(gColor.size());
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 16) return 0;
+    const uint8_t present = data[0], pad = data[1];
+    size_t pos = 16;
+    std::optional<std::vector<uint8_t>> files[7];
+    for (int k = 0; k < 7; ++k) {
+        size_t n = size_t(data[2 + 2 * k]) | size_t(data[3 + 2 * k]) << 8;
+        n = std::min(n, size - pos);
+        if (present & (1 << k)) {
+            files[k].emplace(data + pos, data + pos + n);
+            if ((pad & (1 << k)) && files[k]->size() < kFull[k]) files[k]->resize(kFull[k]);
+        }
+        pos += n;
+    }
+    gFieldBuffers.color = {kFieldBufferWidth, kFieldBufferHeight, kFieldBufferWidth, gColor.data()};
+    gFieldBuffers.depth = {kFieldBufferWidth, kFieldBufferHeight, kFieldBufferWidth, gDepth.data()};
+    MapFiles f{files[0], files[1], files[2], files[3], files[4], files[5], files[6]};
+    LoadMapFiles(f);
+
+    ForceBackgroundRedraw();
+    const int32_t one = 65536;
+    uint32_t seed = uint32_t(size) * 2654435761u;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (int i = 0; i < 6; ++i) {
+        int32_t sx = int32_t(next() % (300u * one)) - 20 * one, sy = int32_t(next() % (300u * one)) - 20 * one;
+        DrawBackground(sx, sy);
+        int32_t x = int32_t(next()), y = int32_t(next());
+        for (int layer = 0; layer < 3; ++layer) {
+            GetGroundHeight(x, y, layer);
+            GetFloorType(x, y, layer);
+            for (int d = -1; d < 6; ++d) TestStep(x, y, d, layer);
+        }
+        ClearRepairMarks();
+        RepairBackgroundBox(int16_t(next()), int16_t(next()), int16_t(next()), int16_t(next()));
+        int32_t wx, wy, wz;
+        ScreenToWorld(int(next() % 64) - 12, int(next() % 64) - 12, int32_t(next()), &wx, &wy, &wz);
+        IsOutsideDrawArea(x, y, int32_t(next()));
+    }
+    return 0;
+}
