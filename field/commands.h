@@ -7,11 +7,15 @@
 namespace qv {
 
 struct ActorRecord;
+struct AreaRecord;
 
 // Fades and colour presets of "Effect"; battle and loading use the same.
 void ScreenEffect(int n);
 // An item found: sound, count (at most 250 owned) and the message, as "Item" gains it.
 void GainItem(int id);
+
+// A formation drawn by the area's weights; -1 when the area offers none.
+int DrawAreaFormation(const AreaRecord& area);
 
 // A party character argument: ids 0..5, anything larger means the leader; null without one.
 ActorRecord* PartyWalkerArg(int c);

@@ -193,13 +193,12 @@ int CmdFight(const ScriptArgs& a) {
     return 0;
 }
 
-int CmdFightOnce(const ScriptArgs& a) {
-    AreaRecord area = FindArea(int16_t(a.value[0]));
+int DrawAreaFormation(const AreaRecord& area) {
     int count = std::min<int>(area.count, kMaxAreaFormations);
-    if (area.id == 0 || count == 0) return 0;
+    if (area.id == 0 || count == 0) return -1;
     int32_t sum = 0;
     for (int i = 0; i < count; ++i) sum += area.weights[size_t(i)];
-    if (sum == 0) return 0;
+    if (sum == 0) return -1;
     // One draw reaches 32767 at most: larger sums take a second draw so every weight counts.
     int32_t r = sum > platform::kRandMax ? ((platform::Rand() << 15) | platform::Rand()) % sum
                                          : platform::Rand() % sum;
@@ -211,7 +210,14 @@ int CmdFightOnce(const ScriptArgs& a) {
         }
         r -= area.weights[size_t(i)];
     }
-    BeginBattle(area.formations[size_t(pick)]);
+    return area.formations[size_t(pick)];
+}
+
+int CmdFightOnce(const ScriptArgs& a) {
+    AreaRecord area = FindArea(int16_t(a.value[0]));
+    int formation = DrawAreaFormation(area);
+    if (formation < 0) return 0;
+    BeginBattle(formation);
     SetEscapeForbidden(1);
     return 1;
 }
