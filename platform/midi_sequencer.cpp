@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -68,6 +69,7 @@ struct MidiSequencer::State {
     bool notify = false;
     uint64_t generation = 0;  // moves on with every open, play and close
     SoundDevice* device = nullptr;  // while a song is open
+    uint32_t aheadMs = 0;           // how long before it is heard a frame is rendered
     std::function<void()> onEnd;
 
     ~State() {
@@ -132,11 +134,6 @@ int MidiSequencer::Open(const std::filesystem::path& file) {
         state_->generation++;
         state_->device = device.get();
     }
-    stream_ = device->CreateStream(kRate, 2, [this](std::span<int16_t> out) { Fill(out); });
-    if (!stream_) {
-        Close();
-        return kMidiNoDevice;
-    }
     device_ = std::move(device);
     return kMidiOk;
 }
@@ -149,16 +146,28 @@ bool MidiSequencer::IsOpen() const {
 int MidiSequencer::PortStatus() const { return state_->synth ? kMidiOk : kMidiNoSynth; }
 
 int MidiSequencer::Play(bool fromStart, bool notify) {
-    std::lock_guard lock(state_->mutex);
-    if (!state_->song) return kMidiNotOpen;
-    if (fromStart) {
-        fluid_synth_all_notes_off(state_->synth, -1);
-        state_->next = 0;
-        state_->position = 0;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (!state_->song) return kMidiNotOpen;
+        if (fromStart) {
+            fluid_synth_all_notes_off(state_->synth, -1);
+            state_->next = 0;
+            state_->position = 0;
+        }
+        state_->playing = true;
+        state_->notify = notify;
+        state_->generation++;
     }
-    state_->playing = true;
-    state_->notify = notify;
-    state_->generation++;
+    // The stream starts with the first play, so that the song is not queued behind silence.
+    if (!stream_) {
+        stream_ = device_->CreateStream(kRate, 2, [this](std::span<int16_t> out) { Fill(out); });
+        if (!stream_) {
+            Close();
+            return kMidiNoDevice;
+        }
+        std::lock_guard lock(state_->mutex);
+        state_->aheadMs = stream_->AheadMilliseconds();
+    }
     return kMidiOk;
 }
 
@@ -212,7 +221,11 @@ void MidiSequencer::Fill(std::span<int16_t> out) {
                     if (s.device && s.device->IsLoopback()) {
                         s.device->Defer(deliver);
                     } else if (auto* app = QCoreApplication::instance()) {
-                        QMetaObject::invokeMethod(app, deliver, Qt::QueuedConnection);
+                        // The last tick is heard only once the queue ahead of it has played.
+                        int ahead = static_cast<int>(s.aheadMs);
+                        QMetaObject::invokeMethod(
+                            app, [deliver, ahead] { QTimer::singleShot(ahead, QCoreApplication::instance(), deliver); },
+                            Qt::QueuedConnection);
                     }
                 }
             } else {

@@ -170,6 +170,10 @@ SoundStream::~SoundStream() {
     device_->liveSources_--;
 }
 
+uint32_t SoundStream::AheadMilliseconds() const {
+    return pump_ ? static_cast<uint32_t>(uint64_t(kStreamBlocks) * kStreamBlockFrames * 1000 / rate_) : 0;
+}
+
 void SoundStream::Feed(size_t frames) {
     if (freeBuffers_.empty()) {
         ALuint b = 0;

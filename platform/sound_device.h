@@ -64,6 +64,8 @@ public:
     SoundStream& operator=(const SoundStream&) = delete;
 
     int Channels() const { return channels_; }
+    // How far ahead of what is heard `fill` runs: the queue's length (0 on a loopback device).
+    uint32_t AheadMilliseconds() const;
     uint32_t Rate() const { return rate_; }
 
 private:
