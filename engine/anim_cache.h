@@ -1,6 +1,7 @@
 #pragma once
 // Character descriptors (CHR\*.MIM) with their vertex and normal difference files (*.VDF,
 // *.NDF), and the weighted blend of key shapes into a model's working copy.
+#include "engine/sound_code.h"
 #include <array>
 #include <cstdint>
 #include <span>
@@ -19,7 +20,6 @@ inline constexpr int kMaxKeys = 16;
 inline constexpr int kMaxDifferences = 8192;
 inline constexpr int kAnimFrames = 256;
 inline constexpr int kEventTracks = 5;
-inline constexpr uint16_t kNoSound = 0xFFFF;
 
 struct DiffEntry {
     std::string name;

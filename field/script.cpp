@@ -546,8 +546,10 @@ int WaitForMotion(ActorRecord* walker, SceneObject* instance, uint32_t condition
     const SceneObject* obj = gWait.instance;
     if (gWait.condition == 0) {
         done = gWait.walker->moveRequest == 0;
+    } else if (!obj || !obj->descriptor) {
+        done = true;  // an instance without a model never animates: nothing to wait for
     } else if (gWait.condition <= 0xFFFF) {
-        done = !obj || obj->loopCount > gWait.condition;
+        done = obj->loopCount > gWait.condition;
     } else {
         uint32_t bit = (gWait.condition >> 16) - 1;
         bool rising = false;
@@ -556,7 +558,7 @@ int WaitForMotion(ActorRecord* walker, SceneObject* instance, uint32_t condition
             uint32_t before = (uint32_t(obj->eventHistory) >> 8) & 0xFF;
             rising = ((now >> bit) & 1) && !((before >> bit) & 1);
         }
-        done = !obj || rising || obj->loopCount >= 4;
+        done = rising || obj->loopCount >= 4;
     }
     if (d > gWait.budget)
         done = true;

@@ -2,9 +2,6 @@
 
 namespace qv {
 
-int LoadScenario(std::string_view) { return 0; }
-void RunObjectInitScripts() {}
-void AnimateMapObjects(uint32_t) {}
 
 bool PlayMovieFile(std::string_view) { return true; }
 bool IsMovieFinished() { return true; }

@@ -9,11 +9,6 @@
 
 namespace qv {
 
-// field/scenario: the scenario files of a map and its event objects.
-int LoadScenario(std::string_view mapName);
-void RunObjectInitScripts();
-void AnimateMapObjects(uint32_t units);
-
 // movie window (not built yet): true once the movie started or the player gave up the disc.
 bool PlayMovieFile(std::string_view path);
 bool IsMovieFinished();

@@ -13,6 +13,7 @@
 #include "field/map.h"
 #include "field/roster.h"
 #include "field/save.h"
+#include "field/scenario.h"
 #include "field/script.h"
 #include "field/standins.h"
 #include "field/triggers.h"

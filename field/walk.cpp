@@ -1,5 +1,7 @@
 #include "field/walk.h"
 
+#include "field/script_commands.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -21,7 +23,6 @@ namespace qv {
 // engine/sound.h, declared here: its kNoSound clashes with the descriptor header's.
 void SoundPlay(int n);
 
-int32_t LeaderCameraFollow = 1;
 
 namespace {
 
@@ -276,7 +277,7 @@ void StepOne(int id) {
     if (a.walkState != kWalkFall) o.z = GetGroundHeight(o.x, o.y, o.heightLayer);
     a.cell[2] = uint8_t(o.z >> 16);
 
-    if (leader && LeaderCameraFollow) SetCameraFollow(&o.x, &o.y, &o.z);
+    if (leader && LeaderCameraFlag) SetCameraFollow(&o.x, &o.y, &o.z);
     if (leader && ScriptRunning == 0 && a.cell != startCell) {
         QueueTrigger(kTriggerLeft, startCell[0], startCell[1], startCell[2], 0);
         QueueTrigger(kTriggerEntered, a.cell[0], a.cell[1], a.cell[2], 0);

@@ -39,9 +39,6 @@ enum WalkAnimation : int {
 inline constexpr int32_t kWalkSpeed = 5898;
 inline constexpr int32_t kRunSpeed = 11796;
 
-// While set, the camera follows the leader.
-extern int32_t LeaderCameraFollow;
-
 void StepPartyActors();
 void AnimatePartyActors(uint32_t units);
 void SetPartyActorModel(int id, int nameIndex, int variant);

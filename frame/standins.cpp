@@ -8,10 +8,6 @@ namespace qv {
 // field: party walking
 bool AimFromLeader(int, int, LeaderAim*) { return false; }
 
-// scenario and script
-int ResetScenarioTables() { return 0; }
-void FreeScenarioTables() {}
-
 // save and load
 int RunSaveSlotDialog(void*, int) { return -1; }
 

@@ -7,27 +7,20 @@
 #include "engine/lists.h"
 #include "engine/model_cache.h"
 #include "engine/music.h"
+#include "engine/sound.h"
 #include "field/catalogues.h"
 #include "field/items.h"
 #include "field/map.h"
 #include "field/roster.h"
 #include "field/script.h"
 #include "field/save.h"
+#include "field/scenario.h"
 #include "field/script_commands.h"
 #include "field/state.h"
 #include "field/variables.h"
 
 namespace qv {
 
-// sound: engine/sound.h and engine/anim_cache.h cannot share a file yet (both define
-// kNoSound), so the effects' hooks are declared here as engine/sound.h has them.
-int SoundInit(void* frameWindow);
-void SoundTerm();
-int SoundActivate(int flag);
-
-// scenario files and script interpreter (a later module)
-int ResetScenarioTables();
-void FreeScenarioTables();
 
 // save and load (a later module)
 // Returns the chosen slot, or -1 when the player cancels. Mode 0 lists only used slots.
