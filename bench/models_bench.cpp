@@ -32,7 +32,8 @@ struct Frame {
     Frame() {
         auto dir = std::filesystem::temp_directory_path() / ("qv-models-bench-" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(dir / "CHR");
-        gamedata::WriteCharacterFiles((dir / "CHR").string(), "DENSE", gamedata::MakeDenseFigure("DENSE", 300));
+        gamedata::WriteCharacterFiles((dir / "CHR").string(),
+                                      gamedata::CharacterFileBytes("DENSE", gamedata::MakeDenseFigure("DENSE", 300)));
         gamedata::StartCharacterCaches(dir);
         mim = MimLoad("DENSE");
         std::filesystem::remove_all(dir);

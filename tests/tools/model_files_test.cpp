@@ -13,7 +13,7 @@ namespace {
 
 TEST(SampleCharacters, EveryDescriptorLoadsAndVariantsShareTheirMesh) {
     qv::test::TempDir dir;
-    ASSERT_TRUE(gamedata::WriteSampleCharacters((dir.path() / "CHR").string()));
+    ASSERT_TRUE(gamedata::WriteCharacterFiles((dir.path() / "CHR").string(), gamedata::SampleCharacterFiles()));
     gamedata::StartCharacterCaches(dir.path());
     for (const char* base : {"pc0", "pc1", "pc2", "pc3", "pc4", "pc5", "villager", "elder"}) {
         MimEntry* first = nullptr;

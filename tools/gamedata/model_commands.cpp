@@ -60,9 +60,7 @@ int ModelShapeCommand(const Args& args) {
         return 2;
     }
     std::string name = Upper(args[2]);
-    std::error_code ec;
-    fs::create_directories(args[1], ec);
-    if (!WriteCharacterFiles(args[1], name, MakeShape(kinds.at(args[0]), name))) {
+    if (!WriteCharacterFiles(args[1], CharacterFileBytes(name, MakeShape(kinds.at(args[0]), name)))) {
         std::fprintf(stderr, "qvdata: cannot write %s in %s\n", name.c_str(), args[1].c_str());
         return 1;
     }
@@ -74,7 +72,7 @@ int ModelSampleCommand(const Args& args) {
         std::fprintf(stderr, "usage: qvdata model sample CHRDIR\n");
         return 2;
     }
-    if (!WriteSampleCharacters(args[0])) {
+    if (!WriteCharacterFiles(args[0], SampleCharacterFiles())) {
         std::fprintf(stderr, "qvdata: cannot write the sample characters in %s\n", args[0].c_str());
         return 1;
     }
@@ -87,13 +85,7 @@ int ModelPaletteCommand(const Args& args) {
         return 2;
     }
     fs::path data = fs::path(args[0]) / "data";
-    std::error_code ec;
-    fs::create_directories(data, ec);
-    auto palette = ModelPalette();
-    auto shade = ModelShadeTable();
-    bool ok = WriteFileBytes((data / "global.pal").string(), {palette.begin(), palette.end()}) &&
-              WriteFileBytes((data / "shade.tbl").string(), {shade.begin(), shade.end()}) &&
-              WriteFileBytes((data / "trans.tbl").string(), ModelBlendTable(palette));
+    bool ok = WriteCharacterFiles(data.string(), ModelTableFiles());
     if (!ok) std::fprintf(stderr, "qvdata: cannot write the tables in %s\n", data.string().c_str());
     return ok ? 0 : 1;
 }

@@ -429,22 +429,31 @@ CharacterFileSet MakeDenseFigure(const std::string& name, int triangles) {
     return s;
 }
 
-bool WriteCharacterFiles(const std::string& folder, const std::string& name, const CharacterFileSet& set) {
-    auto path = [&](const char* ext) { return (std::filesystem::path(folder) / (name + ext)).string(); };
-    bool ok = WriteFileBytes(path(".TMD"), WriteTmd(set.tmd)) && WriteFileBytes(path(".TIM"), WriteTim(set.tim)) &&
-              WriteFileBytes(path(".MIM"), WriteMim(set.mim));
-    if (ok && !set.vdf.empty())
-        ok = WriteFileBytes(path(".VDF"), WriteDiff(set.vdf)) && WriteFileBytes(path(".NDF"), WriteDiff(set.ndf));
-    return ok;
+CharacterFiles CharacterFileBytes(const std::string& name, const CharacterFileSet& set) {
+    CharacterFiles out;
+    out[name + ".TMD"] = WriteTmd(set.tmd);
+    out[name + ".TIM"] = WriteTim(set.tim);
+    out[name + ".MIM"] = WriteMim(set.mim);
+    if (!set.vdf.empty()) {
+        out[name + ".VDF"] = WriteDiff(set.vdf);
+        out[name + ".NDF"] = WriteDiff(set.ndf);
+    }
+    return out;
+}
+
+bool WriteCharacterFiles(const std::string& folder, const CharacterFiles& files) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    for (const auto& [file, bytes] : files)
+        if (!WriteFileBytes((std::filesystem::path(folder) / file).string(), bytes)) return false;
+    return true;
 }
 
 }  // namespace qv::gamedata
 
 namespace qv::gamedata {
 
-bool WriteSampleCharacters(const std::string& folder) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+CharacterFiles SampleCharacterFiles() {
     // The names the sample's lists give: user.lst (party), obj.lst (talkers and objects),
     // data.lst (shadow, marker), door.lst and trbx.lst.
     struct Person {
@@ -454,32 +463,41 @@ bool WriteSampleCharacters(const std::string& folder) {
                         {"pc2", {kBlue, kDark, kMetal}},   {"pc3", {kGreen, kWood, kDark}},
                         {"pc4", {kGold, kWood, kHair}},    {"pc5", {kWood, kGreen, kGold}},
                         {"villager", {kWood, kBlue, kDark}}, {"elder", {kGreen, kDark, kMetal}}};
-    bool ok = true;
-    auto writeVariants = [&](const std::string& name, auto descriptor) {
-        for (int variant = 0; variant < 16 && ok; ++variant) {
+    CharacterFiles files;
+    auto add = [&](CharacterFiles more) { files.merge(more); };
+    auto addVariants = [&](const std::string& name, auto descriptor) {
+        for (int variant = 0; variant < 16; ++variant) {
             MimDescriptor m = descriptor(variant);
             m.model = m.texture = name;
             if (!m.weights.empty()) m.diff = name;
             char file[48];
             std::snprintf(file, sizeof file, "%s%02x.MIM", name.c_str(), variant);
-            ok = WriteFileBytes((std::filesystem::path(folder) / file).string(), WriteMim(m));
+            files[file] = WriteMim(m);
         }
     };
     for (const auto& p : people) {
         CharacterFileSet set = Figure(p.outfit, 1);
         set.tim = ModelTexture();
         set.mim.model = set.mim.diff = set.mim.texture = p.name;
-        ok = ok && WriteCharacterFiles(folder, p.name, set);
-        writeVariants(p.name, FigureAnimation);
+        add(CharacterFileBytes(p.name, set));
+        addVariants(p.name, FigureAnimation);
     }
     for (auto [kind, name] : {std::pair{ShapeKind::Door, "door"}, {ShapeKind::Box, "box"},
                               {ShapeKind::Marker, "marker"}, {ShapeKind::Shadow, "shadow"},
                               {ShapeKind::Well, "well"}})
-        ok = ok && WriteCharacterFiles(folder, name, MakeShape(kind, name));
+        add(CharacterFileBytes(name, MakeShape(kind, name)));
     // The well is an object: its variants are all the same still model.
     CharacterFileSet well = MakeShape(ShapeKind::Well, "well");
-    writeVariants("well", [&](int) { return well.mim; });
-    return ok;
+    addVariants("well", [&](int) { return well.mim; });
+    return files;
+}
+
+CharacterFiles ModelTableFiles() {
+    auto palette = ModelPalette();
+    auto shade = ModelShadeTable();
+    return {{"global.pal", {palette.begin(), palette.end()}},
+            {"shade.tbl", {shade.begin(), shade.end()}},
+            {"trans.tbl", ModelBlendTable(palette)}};
 }
 
 void ApplyModelRamps(std::array<uint8_t, 768>& planes) {

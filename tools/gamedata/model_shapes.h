@@ -3,6 +3,7 @@
 // their textures use.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -46,12 +47,17 @@ CharacterFileSet MakeShape(ShapeKind kind, const std::string& name);
 // A figure of about `triangles` triangles (its boxes cut into strips), for measuring draws.
 CharacterFileSet MakeDenseFigure(const std::string& name, int triangles);
 
-// Writes NAME.TMD, .TIM, .MIM and, with key shapes, .VDF and .NDF into a folder.
-bool WriteCharacterFiles(const std::string& folder, const std::string& name, const CharacterFileSet& set);
+// File name -> bytes.
+using CharacterFiles = std::map<std::string, std::vector<uint8_t>>;
+// NAME.TMD, .TIM, .MIM and, with key shapes, .VDF and .NDF.
+CharacterFiles CharacterFileBytes(const std::string& name, const CharacterFileSet& set);
+bool WriteCharacterFiles(const std::string& folder, const CharacterFiles& files);
 // The sample game's CHR folder under the names its lists give: the party figures pc0 to pc5
 // and the talkers villager and elder (descriptors NAME00 to NAME0f, one per animation), the
 // object well (well00 to well0f), and door, box, marker and shadow.
-bool WriteSampleCharacters(const std::string& folder);
+CharacterFiles SampleCharacterFiles();
+// data\global.pal, shade.tbl and trans.tbl made for the model ramps.
+CharacterFiles ModelTableFiles();
 // A map palette (planes as in ModelPalette) gets the model ramps, so that models keep their
 // colours on every map.
 void ApplyModelRamps(std::array<uint8_t, 768>& planes);
