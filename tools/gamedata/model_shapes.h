@@ -52,6 +52,9 @@ using CharacterFiles = std::map<std::string, std::vector<uint8_t>>;
 // NAME.TMD, .TIM, .MIM and, with key shapes, .VDF and .NDF.
 CharacterFiles CharacterFileBytes(const std::string& name, const CharacterFileSet& set);
 bool WriteCharacterFiles(const std::string& folder, const CharacterFiles& files);
+inline bool WriteCharacterFiles(const std::string& folder, const std::string& name, const CharacterFileSet& set) {
+    return WriteCharacterFiles(folder, CharacterFileBytes(name, set));
+}
 // The sample game's CHR folder under the names its lists give: the party figures pc0 to pc5
 // and the talkers villager and elder (descriptors NAME00 to NAME0f, one per animation), the
 // object well (well00 to well0f), and door, box, marker and shadow.
