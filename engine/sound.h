@@ -2,19 +2,18 @@
 // Sound effects: the WAVE files named in data\wave.lst, kept in memory for the whole run and
 // played by number. Each effect has two voices so that it can overlap itself once. The audio
 // device is let go while the game is inactive and the voices rebuilt from the kept images.
-#include "engine/sound_code.h"
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
 
 #include "engine/memory.h"
+#include "engine/sound_code.h"
 #include "platform/sound_device.h"
 
 namespace qv {
 
 inline constexpr int kSoundSlotCount = 200;
-// The number everywhere in the data that means "no sound".
 inline constexpr uint32_t kSoundPlayLooping = 1;
 
 struct SoundObject {

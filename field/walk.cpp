@@ -10,6 +10,7 @@
 #include "engine/lists.h"
 #include "engine/model_cache.h"
 #include "engine/scene.h"
+#include "engine/sound.h"
 #include "field/geometry.h"
 #include "field/map.h"
 #include "field/roster.h"
@@ -19,9 +20,6 @@
 #include "field/variables.h"
 
 namespace qv {
-
-// engine/sound.h, declared here: its kNoSound clashes with the descriptor header's.
-void SoundPlay(int n);
 
 
 namespace {
