@@ -1,10 +1,12 @@
 #include "tools/gamedata/game_build.h"
+#include "tools/gamedata/model_build.h"
 
 namespace qv::gamedata {
 
 std::span<const GameBuildStep> GameBuildSteps() {
     static const GameBuildStep steps[] = {
         {"data lists and catalogues", BuildDataLists},
+        {"character models", BuildCharacterModels},
     };
     return steps;
 }
