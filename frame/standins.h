@@ -18,6 +18,7 @@
 #include "field/script_commands.h"
 #include "field/state.h"
 #include "field/variables.h"
+#include "frame/settings.h"  // the settings operations
 
 namespace qv {
 

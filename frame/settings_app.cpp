@@ -1,0 +1,119 @@
+// The four settings operations of the application: read the settings file at start-up and
+// write it when the frame goes. Windows that are not built yet keep their stored sections
+// untouched, so their saved layouts survive until they exist.
+#include <QMdiArea>
+#include <QWidget>
+
+#include "frame/app.h"
+#include "frame/back_wnd.h"
+#include "frame/disp_wnd.h"
+#include "frame/main_wnd.h"
+#include "frame/msg_wnd.h"
+#include "frame/settings.h"
+
+namespace qv {
+
+namespace {
+
+// The movie window and the battle view do not hold these yet; they are kept so a save writes
+// back what was read.
+int gMovieZoom = MovieZoomForSetting(ConfigValues{}.movie);
+int gBattleLowRes = ConfigValues{}.hireso;
+// Cleared by the first LoadGameWindowLayouts made while the frame exists.
+bool gGameLayoutsPending = true;
+
+template <typename Restore>
+void RestoreFrom(const platform::Profile& p, std::string_view section, Restore restore) {
+    WindowLayout l = ReadWindowLayout(p, section);
+    restore(l.count, l.data.data());
+}
+
+template <typename Save>
+void SaveTo(platform::Profile& p, std::string_view section, Save save) {
+    WindowLayout l;
+    int count = 0;
+    save(&count, l.data.data());
+    if (count < 0 || count > kLayoutBufferSize) return;
+    WriteWindowLayout(p, section, std::span<const int32_t>(l.data).first(size_t(count)));
+}
+
+// The message window's placement block; restored positioned but hidden.
+void SaveMessageLayout(const QWidget& w, int* count, int32_t* data) {
+    const QRect g = w.geometry();
+    const int32_t v[10] = {0,
+                           w.isMinimized() ? 2 : (w.isHidden() ? 0 : 1),
+                           -1,
+                           -1,
+                           -1,
+                           -1,
+                           g.left(),
+                           g.top(),
+                           g.right() + 1,
+                           g.bottom() + 1};
+    std::copy(std::begin(v), std::end(v), data);
+    *count = 10;
+}
+
+void RestoreMessageLayout(QWidget& w, int count, const int32_t* data) {
+    if (count != 10) return;
+    w.move(data[6], data[7]);
+    w.hide();
+}
+
+}  // namespace
+
+void LoadSettings() {
+    CMainWnd* frame = Application.Frame();
+    if (!frame) return;
+    const platform::Profile p = OpenSettingsProfile();
+    const ConfigValues v = ReadConfig(p);
+    ApplyModuleConfig(v);
+    gMovieZoom = MovieZoomForSetting(v.movie);
+    if (CBackWnd* back = frame->BackWindow()) {
+        back->SetBitmapId(BackBitmapForSetting(v.back));
+        if (frame->MdiArea()) frame->MdiArea()->viewport()->update();
+    }
+    gBattleLowRes = v.hireso;
+    RestoreFrom(p, kFrameLayoutSection,
+                [&](int n, const int32_t* d) { frame->RestoreLayout(n, d); });
+    if (frame->FieldView)
+        RestoreFrom(p, kFieldViewLayoutSection,
+                    [&](int n, const int32_t* d) { frame->FieldView->RestoreLayout(n, d); });
+}
+
+void LoadGameWindowLayouts() {
+    if (!gGameLayoutsPending) return;
+    CMainWnd* frame = Application.Frame();
+    if (!frame) return;
+    gGameLayoutsPending = false;
+    const platform::Profile p = OpenSettingsProfile();
+    if (frame->MessageWindow)
+        RestoreFrom(p, kMessageLayoutSection, [&](int n, const int32_t* d) {
+            RestoreMessageLayout(*frame->MessageWindow, n, d);
+        });
+}
+
+void SaveSettings() {
+    CMainWnd* frame = Application.Frame();
+    if (!frame) return;
+    platform::Profile p = OpenSettingsProfile();
+    const int backBitmap = frame->BackWindow() ? frame->BackWindow()->GetBitmapId() : 0;
+    WriteConfig(p, CaptureConfig(gMovieZoom, backBitmap, gBattleLowRes));
+    SaveTo(p, kFrameLayoutSection, [&](int* n, int32_t* d) { frame->SaveLayout(n, d); });
+    if (frame->FieldView)
+        SaveTo(p, kFieldViewLayoutSection,
+               [&](int* n, int32_t* d) { frame->FieldView->SaveLayout(n, d); });
+    p.Save();
+}
+
+void SaveGameWindowLayouts() {
+    CMainWnd* frame = Application.Frame();
+    if (!frame) return;
+    platform::Profile p = OpenSettingsProfile();
+    if (frame->MessageWindow)
+        SaveTo(p, kMessageLayoutSection,
+               [&](int* n, int32_t* d) { SaveMessageLayout(*frame->MessageWindow, n, d); });
+    p.Save();
+}
+
+}  // namespace qv

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "engine/render_state.h"
+#include "engine/sound.h"
+#include "frame/app.h"
+#include "frame/back_wnd.h"
+#include "frame/main_wnd.h"
+#include "frame/settings.h"
+#include "frame/single_instance.h"
+#include "frame_app.h"
+#include "platform/message_box.h"
+#include "support/temp_dir.h"
+
+namespace qv {
+namespace {
+
+std::string ReadAll(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Whole runs of the program against a settings file of the test's own.
+class SettingsRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::EnsureGameApplication();
+        SingleInstance::SetFolderForTests(QString::fromStdString(sockets_.path().string()));
+        CGameApp::SetModuleHooksEnabledForTests(false);
+        CGameApp::SetDeviceProbesForTests([] { return 1; }, [] { return 1; });
+        saved_ = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+        ::setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
+    }
+    void TearDown() override {
+        ::setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
+        CGameApp::SetModuleHooksEnabledForTests(true);
+        CGameApp::SetDeviceProbesForTests({}, {});
+        SingleInstance::SetFolderForTests({});
+    }
+    // Starts the program, lets `during` look at it, then quits it.
+    template <typename During>
+    void Run(During during) {
+        ASSERT_TRUE(Application.InitInstance());
+        platform::ScriptedMessageBoxes boxes({platform::Answer::Ok});
+        QTimer::singleShot(0, [&] {
+            during(*Application.Frame());
+            Application.Frame()->close();
+        });
+        Application.Run();
+    }
+    std::filesystem::path File() const { return config_.path() / "quorvan.INI"; }
+
+    test::TempDir sockets_, config_;
+    std::string saved_;
+};
+
+TEST_F(SettingsRun, SettingsAreAppliedAndWrittenBackWithOtherSectionsKept) {
+    std::ofstream(File(), std::ios::binary)
+        << "[Other]\r\nName=kept\r\n[Config]\r\nSpeed=120\r\nBack=2\r\nSound=0\r\nSmooth=0\r\n";
+    Run([](CMainWnd& frame) {
+        EXPECT_EQ(frame.BackWindow()->GetBitmapId(), 242);
+        EXPECT_EQ(SoundGetEnable(), 0);
+        EXPECT_EQ(RasterGetSmooth(), 0);
+    });
+    platform::Profile p(File());
+    ASSERT_TRUE(p.Load());
+    EXPECT_EQ(p.GetString("Other", "Name"), "kept");
+    EXPECT_EQ(p.GetInt("Config", "Speed", 0), 120);
+    EXPECT_EQ(p.GetInt("Config", "Back", 0), 2);
+    EXPECT_EQ(p.GetInt("Config", "Sound", 1), 0);
+    EXPECT_EQ(p.GetInt("Config", "Shade", 0), 1);
+    EXPECT_EQ(ReadWindowLayout(p, kFrameLayoutSection).count, 25);
+    EXPECT_EQ(ReadWindowLayout(p, kFieldViewLayoutSection).count, 10);
+    SoundSetEnable(1);
+    RasterSetSmooth(1);
+}
+
+TEST_F(SettingsRun, ARunThatNeverEntersTheGameKeepsTheGameWindowsLayouts) {
+    Run([](CMainWnd&) {});
+    const std::string first = ReadAll(File());
+    ASSERT_NE(first.find("[メッセージ]"), std::string::npos);
+    Run([](CMainWnd&) {});
+    EXPECT_EQ(ReadAll(File()), first);
+}
+
+}  // namespace
+}  // namespace qv
