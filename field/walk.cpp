@@ -11,6 +11,7 @@
 #include "engine/model_cache.h"
 #include "engine/scene.h"
 #include "engine/sound.h"
+#include "field/field_view.h"
 #include "field/geometry.h"
 #include "field/map.h"
 #include "field/roster.h"
@@ -376,6 +377,20 @@ void AnimateOne(int id, uint32_t units) {
 }
 
 }  // namespace
+
+bool AimFromLeader(int tileX, int tileY, LeaderAim* out) {
+    const int leader = PartyIds[0];
+    if (leader < 0 || leader >= kCharacterCount || !out) return false;
+    const ActorRecord& a = PartyActors[size_t(leader)];
+    if (!a.object) return false;
+    const SceneObject& o = *a.object;
+    int32_t x = 0, y = 0, z = 0;
+    ScreenToWorld(tileX, tileY, o.z, &x, &y, &z);
+    out->facing = uint8_t(Yaw(o));
+    out->inOwnCell = (x >> 16) == a.cell[0] && (y >> 16) == a.cell[1];
+    out->angleDelta = out->inOwnCell ? 0 : int8_t(uint8_t(FixedAngle(x - o.x, y - o.y) - Yaw(o)));
+    return true;
+}
 
 WalkInputs ReadLeaderWalkInput() { return {FieldViewWalkMove(), FieldViewWalkTurn(), FieldViewWalkCheck()}; }
 

@@ -5,8 +5,6 @@
 
 namespace qv {
 
-// field: party walking
-bool AimFromLeader(int, int, LeaderAim*) { return false; }
 
 // save and load
 int RunSaveSlotDialog(void*, int) { return -1; }

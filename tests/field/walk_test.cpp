@@ -259,5 +259,36 @@ TEST_F(Walking, WorldTicksComeInThirties) {
     EXPECT_EQ(O().x & 0xFFFF, 0x1000 + 6 * 5898);
 }
 
+TEST_F(Walking, PointerAimFromTheLeader) {
+    ASSERT_EQ(LoadMapFiles(files_), 0);
+    test::LentBuffers lent;
+    Place(0x8000, 0x8000, 0, kWalkStand, kAnimStand);
+    SetCameraPoint(O().x, O().y, O().z);
+    SnapCamera();
+    int oc = 0, orow = 0;
+    GetViewOrigin(&oc, &orow);
+    auto tileOf = [&](int32_t x, int32_t y) {
+        ScreenTilePoint p = ProjectWorldPoint(x, y, 0);
+        return std::array<int, 2>{(p.sx >> 16) - oc, (p.sy >> 16) - orow};
+    };
+    struct Case {
+        int32_t x, y;
+        bool own;
+        int delta;
+    } cases[] = {
+        {10 * kOne + 0x8000, 12 * kOne + 0x8000, true, 0},
+        {16 * kOne, 12 * kOne + 0x8000, false, 0},     // ahead along +X
+        {10 * kOne + 0x8000, 18 * kOne, false, 64},    // +Y: a quarter turn up
+        {4 * kOne, 12 * kOne + 0x8000, false, -128},   // behind
+    };
+    for (const auto& c : cases) {
+        auto t = tileOf(c.x, c.y);
+        LeaderAim aim;
+        ASSERT_TRUE(AimFromLeader(t[0], t[1], &aim));
+        EXPECT_EQ(aim.inOwnCell, c.own) << c.x << "," << c.y;
+        EXPECT_NEAR(aim.angleDelta, c.delta, 12) << c.x << "," << c.y;
+    }
+}
+
 }  // namespace
 }  // namespace qv
