@@ -5,7 +5,6 @@
 
 namespace qv {
 
-
 // save and load
 int RunSaveSlotDialog(void*, int) { return -1; }
 
