@@ -11,6 +11,7 @@
 #include "frame/app.h"
 #include "frame/back_wnd.h"
 #include "frame/bmp8.h"
+#include "frame/controls.h"
 #include "frame/disp_wnd.h"
 #include "frame/field_palette.h"
 #include "frame/main_wnd.h"
@@ -436,6 +437,58 @@ TEST(Picture, ColoursLandInTheFaceSlots) {
     EXPECT_EQ(pic.UpdateStretchMode(), 1);
     ASSERT_TRUE(pic.LoadBitmapBytes(MakeBmp(100, 100)));
     EXPECT_EQ(pic.UpdateStretchMode(), 0);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(Controls, PlaceholdersListsTreesAndTabs) {
+    test::EnsureGameApplication();
+    QWidget dialog;
+    dialog.setFont(QFont("VL Gothic", 11));
+    auto* holder = new QWidget(&dialog);
+    holder->setGeometry(10, 20, 150, 100);
+    SetControlId(holder, 1200);
+    auto* keep = new QWidget(&dialog);
+    keep->setGeometry(5, 5, 50, 40);
+    SetControlId(keep, 1201);
+    // A new id of 0 takes the placeholder's place and id; another id leaves it standing.
+    CListView list;
+    ASSERT_TRUE(list.CreateFromItem(0, 1200, &dialog, 0));
+    EXPECT_EQ(FindControl(&dialog, 1200), &list);
+    EXPECT_EQ(list.geometry(), QRect(10, 20, 150, 100));
+    EXPECT_EQ(list.font(), dialog.font());
+    CTreeView tree;
+    ASSERT_TRUE(tree.CreateFromItem(0, 1201, &dialog, 1300));
+    EXPECT_EQ(FindControl(&dialog, 1201), keep);
+    EXPECT_EQ(tree.geometry(), QRect(5, 5, 50, 40));
+
+    list.InsertColumn(0, "a", 40);
+    list.InsertColumn(1, "b", 30);
+    EXPECT_EQ(list.InsertItem({0, 0, "x"}), 0);
+    EXPECT_EQ(list.InsertItem({5, 0, "y"}), 1);
+    ControlItem it{1, 0};
+    ASSERT_TRUE(list.GetItem(&it));
+    EXPECT_EQ(it.text, "y");
+    EXPECT_EQ(list.GetColumnWidth(1), 30);
+    EXPECT_TRUE(list.DeleteItem(0));
+    EXPECT_EQ(list.GetItemCount(), 1);
+
+    auto* root = tree.InsertItem(nullptr, nullptr, {0, 0, "party"});
+    auto* a = tree.InsertItem(root, nullptr, {0, 0, "a"});
+    tree.InsertItem(root, a, {0, 0, "b"});
+    EXPECT_EQ(tree.GetChildItem(root), a);
+    EXPECT_EQ(tree.GetNextSiblingItem(a)->text(0), "b");
+    EXPECT_EQ(tree.GetParentItem(a), root);
+    tree.SelectDropTarget(a);
+    tree.DeleteAllItems();
+    EXPECT_EQ(tree.GetRootItem(), nullptr);
+    EXPECT_EQ(tree.DropTarget(), nullptr);
+
+    EXPECT_EQ(CTabView::PagePosition({300, 200}, QRect(0, 0, 200, 100), 12, 4), QPoint(50, 58));
 }
 
 }  // namespace
