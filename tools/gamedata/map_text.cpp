@@ -15,6 +15,7 @@
 
 #include "platform/byte_reader.h"
 #include "tools/gamedata/map_files.h"
+#include "tools/gamedata/model_shapes.h"
 
 namespace qv::gamedata {
 
@@ -120,6 +121,8 @@ bool ParseMapText(const std::string& text, MapPicture& out, std::string* error) 
 
     // Palette: colour 10 stays black for the void.
     out.palette.fill(0);
+    // Characters and objects keep their colours on every map; the legend's own colours win.
+    ApplyModelRamps(out.palette);
     for (const auto& [c, k] : kinds) {
         const int percents[4] = {100, 88, 70, 52};
         for (int s = 0; s < 4; ++s)
