@@ -61,13 +61,13 @@ TEST(SampleSounds, EveryListedFileIsMadeAndReadable) {
         EXPECT_EQ(format.samplesPerSec, 22050u);
         EXPECT_GT(data.size(), 1000u) << name;
     }
-    for (const char* name : {"TITLE", "VILLAGE", "FIELD"}) {
+    for (const char* name : {"FANFARE", "TITLE", "VILLAGE", "FIELD"}) {
         for (auto root : {out.path() / "game", out.path()}) {
             std::ifstream in(root / "MIDI" / (std::string(name) + ".MID"), std::ios::binary);
             std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
             auto song = platform::ParseMidiFile(bytes);
             ASSERT_TRUE(song) << name;
-            EXPECT_GT(song->lengthMicros, 5000000u) << name;
+            EXPECT_GT(song->lengthMicros, 2000000u) << name;
         }
     }
 }
