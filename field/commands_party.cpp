@@ -7,7 +7,6 @@
 #include "engine/sound.h"
 #include "field/catalogues.h"
 #include "field/commands.h"
-#include "field/commands_standins.h"
 #include "field/items.h"
 #include "field/main_frame.h"
 #include "field/message_display.h"

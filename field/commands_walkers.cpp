@@ -2,7 +2,6 @@
 // the camera.
 #include "engine/scene.h"
 #include "field/commands.h"
-#include "field/commands_standins.h"
 #include "field/geometry.h"
 #include "field/map.h"
 #include "field/roster.h"

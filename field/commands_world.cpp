@@ -14,7 +14,6 @@
 #include "engine/scene.h"
 #include "engine/sound.h"
 #include "field/commands.h"
-#include "field/commands_standins.h"
 #include "field/field_view.h"
 #include "field/main_frame.h"
 #include "field/map.h"
@@ -25,6 +24,7 @@
 #include "field/state.h"
 #include "field/triggers.h"
 #include "field/variables.h"
+#include "field/view_caption.h"
 #include "platform/byte_reader.h"
 #include "platform/clock.h"
 
@@ -46,6 +46,10 @@ void Fade(int32_t r, int32_t g, int32_t b, bool out) {
         if (elapsed >= uint32_t(kFadeSpan)) break;
     }
     if (!out) FieldViewSetPaletteBlend(0, 0, 0, 1);
+}
+
+void SetColorScale(int32_t r, int32_t g, int32_t b) {
+    if (gFieldView) gFieldView->SetColorScale(r, g, b);
 }
 
 // Remembered by "ENDING" 1 for "ENDING" 0.
@@ -129,12 +133,12 @@ void ScreenEffect(int n) {
         Fade(r, g, b, true);
     } else if (n >= 16) {
         switch (n) {
-            case 33: FieldViewSetColorScale(100, 100, 160); break;
-            case 34: FieldViewSetColorScale(255, 180, 160); break;
-            case 35: FieldViewSetColorScale(512, 256, 256); break;
-            case 36: FieldViewSetColorScale(0, 0, 0); break;      // grey picture
-            case 37: FieldViewSetColorScale(220, 128, 0); break;  // sepia picture
-            default: FieldViewSetColorScale(255, 255, 255); break;
+            case 33: SetColorScale(100, 100, 160); break;
+            case 34: SetColorScale(255, 180, 160); break;
+            case 35: SetColorScale(512, 256, 256); break;
+            case 36: SetColorScale(0, 0, 0); break;      // grey picture
+            case 37: SetColorScale(220, 128, 0); break;  // sepia picture
+            default: SetColorScale(255, 255, 255); break;
         }
         SetFlag(kFlagLightPreset, uint8_t(n));
     }

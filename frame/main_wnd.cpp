@@ -172,6 +172,7 @@ void CMainWnd::CreateChildren() {
     BattleView = add(new CBDispWnd);
     MessageWindow = add(new CMsgWnd);
     ChoiceWindow = add(new CSelectWnd);
+    ConnectMessageWindows(MessageWindow, ChoiceWindow);
     ShopWindow = add(new CShopWnd);
     for (int i = 0; i < 4; ++i) {
         ParamWindows[size_t(i)] = add(new CPInfoWnd);

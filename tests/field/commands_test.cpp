@@ -21,6 +21,8 @@
 #include "platform/paths.h"
 #include "platform/rand.h"
 #include "platform/sjis.h"
+#include "platform/clock.h"
+#include "support/fake_field_view.h"
 #include "support/recording_main_frame.h"
 #include "support/temp_dir.h"
 #include "tools/gamedata/script_asm.h"
@@ -41,6 +43,26 @@ struct RecordingMessages : MessageDisplay {
     std::vector<std::string> choices;
     int answer = 1;
 };
+
+// A field view that records the blends and colour scales and lets the test clock run on by
+// a step with each blend, as a real one takes time to show it.
+struct FadingFieldView : test::FakeFieldView {
+    void SetPaletteBlend(int32_t r, int32_t g, int32_t b, int32_t amount) override {
+        blends.push_back({r, g, b, amount});
+        platform::AdvanceTestClock(step);
+    }
+    void SetColorScale(int32_t r, int32_t g, int32_t b) override { scales.push_back({r, g, b, 0}); }
+    std::vector<std::array<int32_t, 4>> blends;
+    std::vector<std::array<int32_t, 4>> scales;
+    uint32_t step = 40;
+};
+
+// The amounts of a run of blends, and whether they all use one colour.
+std::vector<int32_t> Amounts(const std::vector<std::array<int32_t, 4>>& blends, size_t from, size_t to) {
+    std::vector<int32_t> out;
+    for (size_t i = from; i < to && i < blends.size(); ++i) out.push_back(blends[i][3]);
+    return out;
+}
 
 NameList MakeList(std::initializer_list<const char*> names) {
     std::vector<ListEntry> entries;
@@ -326,6 +348,89 @@ TEST_F(CommandsTest, ProgBitmapReadsBottomUpAndOffsetsColours) {
     EXPECT_EQ(lent.color[1], 10);
     EXPECT_EQ(lent.color[656 * 415 + 655], uint8_t(0xEE + 10));  // the whole buffer moves up by 10
     BitmapList.Clear();
+}
+
+TEST_F(CommandsTest, EffectsFadeWithTheClock) {
+    platform::SetTestClock(1000);
+    struct Case {
+        int n;
+        std::array<int32_t, 3> colour;
+        std::vector<int32_t> amounts;  // with the clock 40 ms on per blend
+        bool endsOnOne;
+    } cases[] = {
+        {2, {255, 0, 0}, {255, 215, 175, 135, 95, 55, 15, 0}, true},
+        {0, {0, 0, 0}, {255, 215, 175, 135, 95, 55, 15, 0}, true},
+        {15, {255, 255, 255}, {0, 40, 80, 120, 160, 200, 240, 255}, false},
+        {9, {0, 0, 255}, {0, 40, 80, 120, 160, 200, 240, 255}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.n);
+        FadingFieldView view;
+        Run("Effect " + std::to_string(c.n) + "\nend");
+        ASSERT_FALSE(view.blends.empty());
+        EXPECT_EQ(Amounts(view.blends, 0, c.amounts.size()), c.amounts);
+        for (size_t i = 0; i < c.amounts.size(); ++i)
+            EXPECT_EQ((std::array<int32_t, 3>{view.blends[i][0], view.blends[i][1], view.blends[i][2]}), c.colour);
+        EXPECT_EQ(view.blends.size(), c.amounts.size() + (c.endsOnOne ? 1 : 0));
+        if (c.endsOnOne) EXPECT_EQ(view.blends.back(), (std::array<int32_t, 4>{0, 0, 0, 1}));
+    }
+    struct Preset {
+        int n;
+        std::array<int32_t, 4> scale;
+    } presets[] = {{33, {100, 100, 160, 0}}, {35, {512, 256, 256, 0}}, {36, {0, 0, 0, 0}},
+                   {37, {220, 128, 0, 0}}, {16, {255, 255, 255, 0}}, {200, {255, 255, 255, 0}}};
+    for (const auto& p : presets) {
+        FadingFieldView view;
+        Run("Effect " + std::to_string(p.n) + "\nend");
+        EXPECT_TRUE(view.blends.empty());
+        ASSERT_EQ(view.scales.size(), 1u);
+        EXPECT_EQ(view.scales[0], p.scale);
+        EXPECT_EQ(GetFlag(kFlagLightPreset), p.n);
+    }
+    platform::SetTestClock(std::nullopt);
+}
+
+TEST_F(CommandsTest, ChangeMapLoadsPlacesAndFades) {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "MAP");
+    MapFiles files = test::MakeMapFiles();
+    const std::pair<const char*, std::optional<std::vector<uint8_t>>*> parts[] = {
+        {"PTB", &files.ptb}, {"PTM", &files.ptm}, {"MPB", &files.mpb}, {"MPM", &files.mpm},
+        {"MPZ", &files.mpz}, {"MPH", &files.mph}, {"PAL", &files.pal}};
+    for (const auto& [ext, bytes] : parts)
+        std::ofstream(dir.path() / "MAP" / (std::string("TOWN.") + ext), std::ios::binary)
+            .write(reinterpret_cast<const char*>((*bytes)->data()), std::streamsize((*bytes)->size()));
+    platform::SetGameFolder(dir.path());
+    MapList = MakeList({"FIELD", "TOWN"});
+    MapNameList = MakeList({"Field", "Town"});
+    InitMapBuffers();
+    test::LentBuffers lent;
+    platform::SetTestClock(5000);
+    FadingFieldView view;
+    view.step = 100;
+    CurrentMapIndex = 0;
+
+    EXPECT_EQ(Run("ChangeMap 7, (1, 1, 0)\nend"), kScriptMapChanged);  // no such map
+    EXPECT_EQ(CurrentMapIndex, 0);
+    EXPECT_TRUE(view.blends.empty());
+
+    PartyActors[0].hidden = 1;
+    EXPECT_EQ(Run("ChangeMap 1, (5, 6, 0)\nflag[2] = 1\nend"), kScriptMapChanged);
+    EXPECT_EQ(GetFlag(2), 0);  // the script ends with the map change
+    EXPECT_EQ(CurrentMapIndex, 1);
+    EXPECT_EQ(PartyActors[0].cell, (std::array<uint8_t, 3>{5, 6, 0}));
+    EXPECT_EQ(PartyMotion[0].x, (5 << 16) + kCellCentre);
+    EXPECT_EQ(PartyActors[0].hidden, 0);
+    EXPECT_EQ(view.clears, 1);
+    EXPECT_GE(view.presents, 1);
+    // Out to black, then in from black, ending on the faint blend of 1.
+    EXPECT_EQ(Amounts(view.blends, 0, view.blends.size()),
+              (std::vector<int32_t>{0, 100, 200, 255, 255, 155, 55, 0, 1}));
+    for (const auto& b : view.blends) EXPECT_EQ(b[0] + b[1] + b[2], 0);
+    platform::SetTestClock(std::nullopt);
+    MapList.Clear();
+    MapNameList.Clear();
+    FreeMapBuffers();
 }
 
 }  // namespace

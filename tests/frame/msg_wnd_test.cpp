@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMouseEvent>
+#include <memory>
+
+#include "field/message_display.h"
+#include "field/variables.h"
+#include "frame/msg_wnd.h"
+#include "frame/picture.h"
+#include "frame/select_wnd.h"
+#include "frame_app.h"
+#include "support/recording_main_frame.h"
+
+namespace qv {
+namespace {
+
+void KeyUp(QWidget* w, int key, bool autoRepeat = false) {
+    QKeyEvent e(QEvent::KeyRelease, key, Qt::NoModifier, QString(), autoRepeat);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+void KeyDown(QWidget* w, int key, bool autoRepeat = false) {
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, QString(), autoRepeat);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+void ClickUp(QWidget* w) {
+    QPointF at(10, 10);
+    QMouseEvent e(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+// The two windows inside an MDI area, as the frame creates them.
+class MessageWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::EnsureGameApplication();
+        area = std::make_unique<QMdiArea>();
+        area->resize(1000, 700);
+        msg = new CMsgWnd;
+        msg->CreateChild(area.get());
+        choice = new CSelectWnd;
+        choice->CreateChild(area.get());
+        ConnectMessageWindows(msg, choice);
+        area->show();
+    }
+    void TearDown() override { area.reset(); }
+
+    QString Line(int i) const { return msg->Lines()[size_t(i)]->text(); }
+
+    test::RecordingMainFrame frame;
+    std::unique_ptr<QMdiArea> area;
+    CMsgWnd* msg = nullptr;
+    CSelectWnd* choice = nullptr;
+};
+
+TEST_F(MessageWindowTest, HoldsTheScriptUntilTheLastPageIsRead) {
+    ShowMessage("one\\ntwo\\vthree");
+    EXPECT_TRUE(msg->isVisible());
+    EXPECT_EQ(frame.waitFlag, &msg->MessageDone);
+    EXPECT_TRUE(frame.IsWaitPending());
+    EXPECT_EQ(frame.partyInput, -1);
+    EXPECT_EQ(Line(0), "one");
+    EXPECT_EQ(Line(1), "two");
+
+    KeyUp(msg->Client(), Qt::Key_Return);
+    EXPECT_EQ(Line(0), "three");
+    EXPECT_EQ(Line(1), "");
+    EXPECT_TRUE(frame.IsWaitPending());
+
+    KeyDown(msg->Client(), Qt::Key_Space);  // a press does nothing; the release advances
+    EXPECT_TRUE(frame.IsWaitPending());
+    KeyUp(msg->Client(), Qt::Key_Space);
+    EXPECT_FALSE(msg->isVisible());
+    EXPECT_EQ(msg->MessageDone, 1);
+    EXPECT_EQ(frame.waitFlag, nullptr);
+    EXPECT_FALSE(frame.IsWaitPending());
+    EXPECT_EQ(frame.partyInput, 0);
+}
+
+TEST_F(MessageWindowTest, ClickAdvancesAndEmptyTextFinishesAtOnce) {
+    ShowMessage("a\\vb");
+    ClickUp(msg->Client());
+    EXPECT_EQ(Line(0), "b");
+    ClickUp(msg->Client());
+    EXPECT_FALSE(frame.IsWaitPending());
+
+    ShowMessage("");
+    EXPECT_FALSE(msg->isVisible());
+    EXPECT_EQ(msg->MessageDone, 1);
+    EXPECT_EQ(frame.waitFlag, nullptr);
+    EXPECT_EQ(frame.partyInput, 0);
+}
+
+TEST_F(MessageWindowTest, SizeFollowsTheTextAndTheFace) {
+    struct Case {
+        const char* text;
+        int textLeft;
+        int clientWidth;
+        bool face;
+    } cases[] = {
+        {"\\f0102hello", 88, 88 + 5 * 8 + 8, true},
+        {"hi", 4, 4 + 2 * 8 + 8, false},
+        {"\x82\xa0\x82\xa2\x82\xa4 and a rather longer line of text\\nshort", 4,
+         4 + 39 * 8 + 8, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ShowMessage(c.text);
+        EXPECT_EQ(msg->TextLeft, c.textLeft);
+        EXPECT_EQ(msg->Lines()[0]->x(), c.textLeft);
+        EXPECT_EQ(msg->Client()->width(), c.clientWidth);
+        EXPECT_EQ(msg->Client()->height(), 104);
+        EXPECT_GE(msg->width(), 240);
+        EXPECT_EQ(msg->FacePanelWidget()->isVisible(), c.face);
+        while (frame.IsWaitPending()) KeyUp(msg->Client(), Qt::Key_Return);
+    }
+}
+
+TEST_F(MessageWindowTest, ManualAdvanceCancelsTheTimer) {
+    ShowMessage("\\s03a\\vb\\vc");
+    EXPECT_TRUE(msg->IsAutoAdvancePending());
+    KeyUp(msg->Client(), Qt::Key_Return);
+    EXPECT_FALSE(msg->IsAutoAdvancePending());
+    EXPECT_EQ(Line(0), "b");
+    while (frame.IsWaitPending()) KeyUp(msg->Client(), Qt::Key_Return);
+}
+
+TEST_F(MessageWindowTest, SecondMessageKeepsOneHoldOnTheParty) {
+    ShowMessage("first\\vmore");
+    ShowMessage("second");
+    EXPECT_EQ(frame.partyInput, -1);
+    EXPECT_EQ(Line(0), "second");
+    KeyUp(msg->Client(), Qt::Key_Return);
+    EXPECT_FALSE(frame.IsWaitPending());
+    EXPECT_EQ(frame.partyInput, 0);
+}
+
+TEST_F(MessageWindowTest, ChoiceSizesItsButtonsByTheLongerAnswer) {
+    struct Case {
+        std::string a, b;
+        int clientWidth, buttonWidth;
+    } cases[] = {
+        {"abcd", "abcdefghij", 248, 240},
+        {std::string(40, 'x'), "no", 328, 320},
+    };
+    for (const auto& c : cases) {
+        ShowChoice(c.a.c_str(), c.b.c_str());
+        EXPECT_EQ(choice->Client()->width(), c.clientWidth);
+        EXPECT_EQ(choice->Button(CSelectWnd::kFirstId)->width(), c.buttonWidth);
+        EXPECT_EQ(choice->Button(CSelectWnd::kSecondId)->geometry(), QRect(4, 57, c.buttonWidth, 27));
+        KeyUp(choice->Client(), Qt::Key_Return);
+    }
+}
+
+TEST_F(MessageWindowTest, ChoiceAnswersByKeysAndButtons) {
+    ShowMessage("question?");
+    QPoint messagePlace = msg->pos();
+    KeyUp(msg->Client(), Qt::Key_Return);
+
+    ShowChoice("yes", "no");
+    EXPECT_EQ(choice->pos(), messagePlace);
+    EXPECT_EQ(frame.waitFlag, &choice->ChoiceDone);
+    EXPECT_TRUE(frame.IsWaitPending());
+    KeyDown(choice->Client(), Qt::Key_Down);
+    KeyDown(choice->Client(), Qt::Key_Down, true);  // holding Down answers nothing
+    EXPECT_TRUE(frame.IsWaitPending());
+    KeyUp(choice->Client(), Qt::Key_Down);
+    EXPECT_TRUE(choice->IsSunken(CSelectWnd::kSecondId));
+    EXPECT_FALSE(choice->IsSunken(CSelectWnd::kFirstId));
+    KeyUp(choice->Client(), Qt::Key_Return);
+    EXPECT_FALSE(frame.IsWaitPending());
+    EXPECT_FALSE(choice->isVisible());
+    EXPECT_EQ(LastChoice, 0);
+
+    // The next question opens on the last answer; Enter takes the one shown sunken.
+    ShowChoice("left", "right");
+    EXPECT_TRUE(choice->IsSunken(CSelectWnd::kSecondId));
+    KeyUp(choice->Client(), Qt::Key_Up);
+    KeyUp(choice->Client(), Qt::Key_Return);
+    EXPECT_EQ(LastChoice, 1);
+
+    ShowChoice("left", "right");
+    EXPECT_TRUE(choice->IsSunken(CSelectWnd::kFirstId));
+    choice->Button(CSelectWnd::kSecondId)->click();
+    EXPECT_EQ(LastChoice, 0);
+    EXPECT_EQ(frame.waitFlag, nullptr);
+}
+
+}  // namespace
+}  // namespace qv
