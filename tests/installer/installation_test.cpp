@@ -115,6 +115,7 @@ protected:
         };
         Hooks().dialogShown = [this](QDialog& d) {
             if (auto* dir = dynamic_cast<CInstDirDlg*>(&d)) {
+                offered_ = dir->Edit()->text().toStdString();
                 for (const auto& path : typed_) {
                     dir->Edit()->setText(QString::fromStdString(path));
                     dir->OnOK();
@@ -156,6 +157,7 @@ protected:
     fs::path cd_, home_;
     std::string target_;
     std::vector<std::string> typed_;
+    std::string offered_;  // the folder the dialog opened with
     std::optional<uint64_t> freeBytes_ = uint64_t(3) << 20;  // exactly enough
     bool soundSupport_ = true;
     std::vector<fs::path> started_;
@@ -167,6 +169,7 @@ constexpr char kAborted[] = "インストール処理を中断しました。";
 TEST_F(Installation, CopiesFilesMakesTheGroupAndRecordsTheFolder) {
     platform::ScriptedMessageBoxes boxes({Answer::Ok});
     ASSERT_TRUE(Run());
+    EXPECT_EQ(offered_, target_);  // the default folder under the home folder
 
     fs::path t(target_);
     EXPECT_EQ(Read(t / "DATA/item.lst"), "items");
