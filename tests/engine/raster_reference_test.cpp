@@ -146,10 +146,13 @@ void ReferenceDraw(const Variant& var, const TriangleRecord& t, int W, int H, bo
 }
 
 TEST(RasterReference, EveryVariantMatchesThePlainReference) {
+    // Far corners lie up to `spread` pixels past the target's sides; the widest spreads reach
+    // the size limit and the ends of the 16-bit range.
     struct Size {
         int w, h;
         int sizeClass;
-    } sizes[] = {{40, 30, 5}, {17, 9, 8}, {300, 200, 0}};
+        int spread;
+    } sizes[] = {{40, 30, 5, 20}, {17, 9, 8, 9}, {300, 200, 0, 150}, {64, 48, 6, 4200}, {30, 20, 4, 32000}};
     Lcg rng{2024};
     gRenderState = RenderState{};
     for (auto& b : gRenderState.ShadeTable) b = uint8_t(rng.Next(0, 255));
@@ -168,8 +171,11 @@ TEST(RasterReference, EveryVariantMatchesThePlainReference) {
         for (int i = 0; i < 400; ++i) {
             TriangleRecord t;
             for (auto& v : t.v) {
-                v.x = int16_t(rng.Next(-W / 2, W + W / 2));
-                v.y = int16_t(rng.Next(-H / 2, H + H / 2));
+                // Mostly near the target, now and then far out.
+                bool far = rng.Next(0, 2) == 0;
+                int sx = far ? sz.spread : W / 2, sy = far ? sz.spread : H / 2;
+                v.x = int16_t(std::clamp(rng.Next(-sx, W + sx), -32768, 32767));
+                v.y = int16_t(std::clamp(rng.Next(-sy, H + sy), -32768, 32767));
                 v.shade = uint8_t(rng.Next(0, 20));  // levels past 15 wrap
                 v.u = uint8_t(rng.Next(0, 255));
                 v.v = uint8_t(rng.Next(0, 255));
