@@ -76,6 +76,10 @@ TEST_P(SampleGameTest, LoadsAndHangsTogether) {
     ASSERT_EQ(LoadEnemyCatalogues(), 0);
 
     EXPECT_EQ(platform::SjisToUtf8(UserNameList.Name(0)), "リオ");
+    // Every map the list names is built.
+    for (int m = 0; m < int(MapList.Count()); ++m)
+        for (const char* ext : {".PTB", ".PTM", ".MPB", ".MPM", ".MPZ", ".MPH", ".PAL"})
+            EXPECT_TRUE(PakReadWhole("MAP\\" + std::string(MapList.Name(m)) + ext)) << m << ext;
     EXPECT_EQ(UserModelList.Count(), 6u);
     EXPECT_EQ(UserNameList.Count(), 6u);
     EXPECT_TRUE(FaceFileName(3, 2).has_value());

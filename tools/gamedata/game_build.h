@@ -39,6 +39,9 @@ std::span<const GameBuildStep> GameBuildSteps();
 // (UTF-8 text, converted to Shift-JIS and checked with the game's own readers).
 bool BuildDataLists(GameBuild& build, std::string* error);
 
+// The field maps from SAMPLEDIR/maps/*.txt into MAP.
+bool BuildSampleMaps(GameBuild& build, std::string* error);
+
 // Runs every step and writes OUT: its folders and an empty SAVE folder.
 bool RunGameBuild(GameBuild& build, std::string* error);
 int GameBuildCommand(const Args& args);

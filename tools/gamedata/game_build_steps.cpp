@@ -7,6 +7,7 @@ std::span<const GameBuildStep> GameBuildSteps() {
     static const GameBuildStep steps[] = {
         {"data lists and catalogues", BuildDataLists},
         {"character models", BuildCharacterModels},
+        {"field maps", BuildSampleMaps},
     };
     return steps;
 }
