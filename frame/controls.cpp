@@ -5,29 +5,9 @@
 #include <QScrollBar>
 #include <QStyle>
 
-#include "frame/picture.h"
+#include "frame/placeholder.h"
 
 namespace qv {
-namespace {
-
-// Placed, given its id and the parent's font, shown.
-void Place(QWidget* w, const QRect& rect, QWidget* parent, int id, bool parentFont) {
-    w->setParent(parent);
-    w->setGeometry(rect);
-    SetControlId(w, id);
-    if (parentFont && parent) w->setFont(parent->font());
-    w->show();
-}
-
-template <class W>
-bool FromItem(W* w, int style, int placeholderId, QWidget* dialog, int newId) {
-    QRect rect;
-    if (!TakePlaceholder(dialog, placeholderId, &newId, &rect)) return false;
-    return w->Create(style, rect, dialog, newId);
-}
-
-}  // namespace
-
 CListView::CListView() {
     setRootIsDecorated(false);
     header()->setStretchLastSection(false);
@@ -40,11 +20,11 @@ bool CListView::Create(int, const QRect& rect, QWidget* parent, int id) {
     setFrameShape(QFrame::StyledPanel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    Place(this, rect, parent, id, true);
+    PlaceControl(this, rect, parent, id, true);
     return true;
 }
 bool CListView::CreateFromItem(int style, int placeholderId, QWidget* dialog, int newId) {
-    return FromItem(this, style, placeholderId, dialog, newId);
+    return CreateFromPlaceholder(this, style, placeholderId, dialog, newId);
 }
 
 QIcon CListView::Image(int i) const {
@@ -153,11 +133,11 @@ CTreeView::CTreeView() {
 
 bool CTreeView::Create(int, const QRect& rect, QWidget* parent, int id) {
     setFrameShape(QFrame::StyledPanel);
-    Place(this, rect, parent, id, true);
+    PlaceControl(this, rect, parent, id, true);
     return true;
 }
 bool CTreeView::CreateFromItem(int style, int placeholderId, QWidget* dialog, int newId) {
-    return FromItem(this, style, placeholderId, dialog, newId);
+    return CreateFromPlaceholder(this, style, placeholderId, dialog, newId);
 }
 
 CTreeView::Item CTreeView::InsertItem(Item parent, Item after, const ControlItem& it) {
@@ -255,11 +235,11 @@ bool CTreeView::EnsureVisible(Item item) {
 }
 
 bool CTabView::Create(int, const QRect& rect, QWidget* parent, int id) {
-    Place(this, rect, parent, id, false);
+    PlaceControl(this, rect, parent, id, false);
     return true;
 }
 bool CTabView::CreateFromItem(int style, int placeholderId, QWidget* dialog, int newId) {
-    return FromItem(this, style, placeholderId, dialog, newId);
+    return CreateFromPlaceholder(this, style, placeholderId, dialog, newId);
 }
 
 int CTabView::SetCurSel(int index) {

@@ -28,32 +28,20 @@ bool TakePlaceholder(QWidget* dialog, int placeholderId, int* newId, QRect* rect
     return true;
 }
 
-namespace {
-
-template <class W>
-bool CreateChildControl(W* w, const QRect& rect, QWidget* parent, int id, bool parentFont) {
+void PlaceControl(QWidget* w, const QRect& rect, QWidget* parent, int id, bool parentFont) {
     w->setParent(parent);
     w->setGeometry(rect);
     SetControlId(w, id);
     if (parentFont && parent) w->setFont(parent->font());
     w->show();
-    return true;
 }
-
-template <class W>
-bool FromItem(W* w, int style, int placeholderId, QWidget* dialog, int newId) {
-    QRect rect;
-    if (!TakePlaceholder(dialog, placeholderId, &newId, &rect)) return false;
-    return w->Create(style, rect, dialog, newId);
-}
-
-}  // namespace
 
 bool CGauge::Create(int, const QRect& rect, QWidget* parent, int id) {
-    return CreateChildControl(this, rect, parent, id, false);
+    PlaceControl(this, rect, parent, id, false);
+    return true;
 }
 bool CGauge::CreateFromItem(int style, int placeholderId, QWidget* dialog, int newId) {
-    return FromItem(this, style, placeholderId, dialog, newId);
+    return CreateFromPlaceholder(this, style, placeholderId, dialog, newId);
 }
 
 QRect CGauge::FilledRect(int w, int h) const {
@@ -81,10 +69,11 @@ void CGauge::paintEvent(QPaintEvent*) {
 
 bool CPicture::Create(int, const QRect& rect, QWidget* parent, int id) {
     CreateRect = rect;
-    return CreateChildControl(this, rect, parent, id, false);
+    PlaceControl(this, rect, parent, id, false);
+    return true;
 }
 bool CPicture::CreateFromItem(int style, int placeholderId, QWidget* dialog, int newId) {
-    return FromItem(this, style, placeholderId, dialog, newId);
+    return CreateFromPlaceholder(this, style, placeholderId, dialog, newId);
 }
 
 void CPicture::Clear() {
@@ -180,10 +169,11 @@ void CPicture::mouseDoubleClickEvent(QMouseEvent* e) { Forward(e); }
 
 bool CSlider::Create(int, const QRect& rect, QWidget* parent, int id) {
     ControlId = id;
-    return CreateChildControl(this, rect, parent, id, true);
+    PlaceControl(this, rect, parent, id, true);
+    return true;
 }
 bool CSlider::CreateFromItem(int style, int placeholderId, QWidget* dialog, int newId) {
-    return FromItem(this, style, placeholderId, dialog, newId);
+    return CreateFromPlaceholder(this, style, placeholderId, dialog, newId);
 }
 void CSlider::SetRange(int lo, int hi, bool redraw) {
     setRange(lo, hi);
@@ -192,10 +182,11 @@ void CSlider::SetRange(int lo, int hi, bool redraw) {
 
 bool CProgress::Create(int, const QRect& rect, QWidget* parent, int id) {
     ControlId = id;
-    return CreateChildControl(this, rect, parent, id, true);
+    PlaceControl(this, rect, parent, id, true);
+    return true;
 }
 bool CProgress::CreateFromItem(int style, int placeholderId, QWidget* dialog, int newId) {
-    return FromItem(this, style, placeholderId, dialog, newId);
+    return CreateFromPlaceholder(this, style, placeholderId, dialog, newId);
 }
 
 }  // namespace qv

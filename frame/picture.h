@@ -12,15 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "frame/placeholder.h"
 #include "platform/game_palette.h"
 
 namespace qv {
-
-// Creation in place of a dialog's placeholder control: the placeholder carries its id in the
-// property "controlId"; a new id of 0 takes the placeholder's and destroys the placeholder.
-QWidget* FindControl(QWidget* dialog, int id);
-bool TakePlaceholder(QWidget* dialog, int placeholderId, int* newId, QRect* rect);
-void SetControlId(QWidget* w, int id);
 
 class CGauge : public QWidget {
 public:

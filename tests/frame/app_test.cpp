@@ -11,6 +11,7 @@
 
 #include "frame/app.h"
 #include "frame/main_wnd.h"
+#include "frame/settings.h"
 #include "frame/single_instance.h"
 #include "frame_app.h"
 #include "platform/message_box.h"
@@ -104,6 +105,12 @@ std::map<std::string, std::string> Snapshot(const std::filesystem::path& dir) {
 }
 
 TEST_F(AppRun, StartsRunsAndEndsInOrderWithNoTickAfterQuit) {
+    // A message window layout from an earlier run, and a game that is never entered.
+    {
+        platform::Profile p = OpenSettingsProfile();
+        WriteWindowLayout(p, kMessageLayoutSection, std::vector<int32_t>{0, 1, -1, -1, -1, -1, 5, 6, 7, 8});
+        p.Save();
+    }
     ASSERT_TRUE(Application.InitInstance());
     // Quit from inside the running loop: the close question answered OK.
     platform::ScriptedMessageBoxes boxes({Answer::Ok});
@@ -121,6 +128,14 @@ TEST_F(AppRun, StartsRunsAndEndsInOrderWithNoTickAfterQuit) {
     auto save = std::find(trace_.rbegin(), trace_.rend(), std::string("SaveSettings"));
     EXPECT_GT(lastTick - trace_.rbegin(), save - trace_.rbegin());
     EXPECT_EQ(boxes.Count(), 1u);
+    // The settings were written, and the stored layout came back as it was.
+    platform::Profile p = OpenSettingsProfile();
+    EXPECT_EQ(p.GetInt("Config", "Speed", -1), 100);
+    EXPECT_EQ(p.GetInt("Config", "Shade", -1), 1);
+    WindowLayout m = ReadWindowLayout(p, kMessageLayoutSection);
+    EXPECT_EQ(std::vector<int32_t>(m.Values().begin(), m.Values().end()),
+              (std::vector<int32_t>{0, 1, -1, -1, -1, -1, 5, 6, 7, 8}));
+    EXPECT_EQ(ReadWindowLayout(p, kFrameLayoutSection).count, 25);
 }
 
 TEST_F(AppRun, AbortAtADevicePromptLeavesTheSettingsAlone) {
