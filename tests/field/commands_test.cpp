@@ -16,6 +16,7 @@
 #include "field/scenario.h"
 #include "field/script.h"
 #include "field/state.h"
+#include "field/triggers.h"
 #include "field/variables.h"
 #include "map_fixture.h"
 #include "platform/paths.h"
@@ -348,6 +349,51 @@ TEST_F(CommandsTest, ProgBitmapReadsBottomUpAndOffsetsColours) {
     EXPECT_EQ(lent.color[1], 10);
     EXPECT_EQ(lent.color[656 * 415 + 655], uint8_t(0xEE + 10));  // the whole buffer moves up by 10
     BitmapList.Clear();
+}
+
+TEST_F(CommandsTest, EventTimers) {
+    ClearEventTimers();
+    Events[0].number = 4;
+    EventCount = 1;
+    struct Case {
+        std::string script;
+        int e;
+        EventTimer expect;
+    } cases[] = {
+        {"Interval 4, 3\nend", 4, {kTimerRepeat, 3, 0}},
+        {"OneTime 4, 7\nend", 4, {kTimerOnce, 7, 0}},
+        {"Interval 4, 0\nend", 4, {kTimerOff, 0, 0}},
+        {"OneTime 5, 7\nend", 5, {kTimerOff, 0, 0}},     // no event carries number 5
+        {"Interval 300, 2\nend", 0, {kTimerOff, 0, 0}},  // past the timers
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        EventTimers[size_t(c.e)].elapsed = 99;
+        Run(c.script);
+        const EventTimer& t = EventTimers[size_t(c.e)];
+        EXPECT_EQ(t.mode, c.expect.mode);
+        EXPECT_EQ(t.interval, c.expect.interval);
+        if (c.e == 4) EXPECT_EQ(t.elapsed, 0);
+    }
+    EventCount = 0;
+    ClearEventTimers();
+}
+
+TEST_F(CommandsTest, ObjectsAndTalkersOutsideTheirTablesAreLeftAlone) {
+    SceneObject& inst = ObjectInstances[0];
+    Objects[0].object = &inst;
+    Objects[1] = {};
+    ObjectCount = 1;
+    Run("ObjPos 0, (2, 3, 0)\nObjPos 1, (4, 4, 0)\nObjSpd 0, 258\nObjDir 0, 3\n"
+        "TlkrPos 0, (1, 1, 0)\nObjCenter 5\nend");
+    EXPECT_EQ(Objects[0].cell, (std::array<uint8_t, 3>{2, 3, 0}));
+    EXPECT_EQ(inst.x, (2 << 16) + kCellCentre);
+    EXPECT_EQ(Objects[0].speedClass, 2);
+    EXPECT_EQ(Objects[0].targetYaw, 96);
+    EXPECT_EQ(Objects[1].cell, (std::array<uint8_t, 3>{}));
+    EXPECT_EQ(Talkers[0].cell, (std::array<uint8_t, 3>{}));
+    Objects[0] = {};
+    ObjectCount = 0;
 }
 
 TEST_F(CommandsTest, EffectsFadeWithTheClock) {
