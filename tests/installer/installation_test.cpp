@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTimer>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -87,6 +88,10 @@ class Installation : public ::testing::Test {
 protected:
     void SetUp() override {
         EnsureApp();
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+            const char* v = std::getenv(name);
+            savedEnv_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+        }
         cd_ = tmp_.path() / "cd";
         home_ = tmp_.path() / "home";
         fs::create_directories(home_);
@@ -133,6 +138,8 @@ protected:
         ResetHooks();
         ResetInstallState();
         platform::SetSingleInstanceFolderForTests({});
+        for (const auto& [name, value] : savedEnv_)
+            value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
     }
 
     // Runs the installer to its end; false when it ended during start-up.
@@ -153,6 +160,7 @@ protected:
     fs::path Ini() const { return home_ / ".config/quorvan.ini"; }
     fs::path Apps() const { return home_ / ".local/share/applications/Quorvane"; }
 
+    std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
     qv::test::TempDir tmp_;
     fs::path cd_, home_;
     std::string target_;
