@@ -19,6 +19,8 @@ bool gDeviceUsable = false;                       // cleared for good when the d
 int32_t gSoundEnabled = 1;
 
 constexpr uint16_t kMinFmtLength = 14;
+// Effects are short; a file past this is not one, and is not worth the memory it would hold.
+constexpr long kMaxWaveBytes = 64L << 20;
 
 uint32_t ReadU32(std::span<const uint8_t> b, size_t at) {
     return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
@@ -48,7 +50,7 @@ void LoadSlots() {
         PakSeek(h, 0, SEEK_END);
         long size = PakTell(h);
         PakRewind(h);
-        if (size <= 0) {
+        if (size <= 0 || size > kMaxWaveBytes) {
             PakClose(h);
             continue;
         }
