@@ -406,11 +406,19 @@ void FreeScenarioModels() {
 
 int LoadScenario(std::string_view mapName) {
     const std::string base = ScenarioBase(mapName);
+    ScenarioFileBytes bytes;
+    for (size_t i = 0; i < kScenarioExtensions.size(); ++i)
+        bytes.files[i] = PakReadWhole(base + kScenarioExtensions[i]);
+    return LoadScenarioFiles(bytes);
+}
+
+int LoadScenarioFiles(const ScenarioFileBytes& bytes) {
     int result = 0;
-    auto load = [&](const char* ext, bool (*parse)(std::span<const uint8_t>), auto clear,
-                    int code) {
-        auto bytes = PakReadWhole(base + ext);
-        if (!bytes || !parse(*bytes)) {
+    size_t file = 0;
+    // Each file in its turn; a missing or refused one empties its tables.
+    auto load = [&](const char*, bool (*parse)(std::span<const uint8_t>), auto clear, int code) {
+        const auto& b = bytes.files[file++];
+        if (!b || !parse(*b)) {
             clear();
             result = code;
         }

@@ -3,8 +3,10 @@
 // numbered events, their byte code, and shops, in fixed tables filled by LoadScenario.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "engine/scene.h"
 #include "field/roster.h"
@@ -108,6 +110,14 @@ inline constexpr int kScenarioNoShops = -6;
 void ResetScenarioTables();
 void FreeScenarioTables();
 int LoadScenario(std::string_view mapName);
+// The same from the six files' bytes, in the order of kScenarioExtensions (a missing file has
+// no bytes).
+inline constexpr std::array<const char*, 6> kScenarioExtensions = {".DR", ".TR", ".TK",
+                                                                   ".OB", ".EV", ".SP"};
+struct ScenarioFileBytes {
+    std::array<std::optional<std::vector<uint8_t>>, 6> files;
+};
+int LoadScenarioFiles(const ScenarioFileBytes& bytes);
 void FreeScenarioModels();
 void RunObjectInitScripts();
 void ReloadActorModel(ActorRecord* actor, SceneObject* instance, int nameIndex, int variant);

@@ -5,6 +5,7 @@
 #include "tools/gamedata/cd_build.h"
 #include "tools/gamedata/sound_files.h"
 #include "tools/gamedata/model_commands.h"
+#include "tools/gamedata/scenario_files.h"
 #include "tools/gamedata/script_asm.h"
 #include "tools/gamedata/game_build.h"
 
@@ -28,6 +29,7 @@ const std::vector<Command>& CommandTable() {
         {"render-model", "X.MIM OUT.png [FRAME [SCALE]]", RenderModelCommand},
         {"script asm", "IN.txt OUT.bin", ScriptAsmCommand},
         {"script dis", "IN.bin", ScriptDisCommand},
+        {"scenario build", "IN.txt OUTDIR NAME", ScenarioBuildCommand},
         // the sample game
         {"game build", "SAMPLEDIR OUTDIR [--pack]", GameBuildCommand},
     };

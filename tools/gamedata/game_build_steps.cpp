@@ -1,5 +1,6 @@
 #include "tools/gamedata/game_build.h"
 #include "tools/gamedata/model_build.h"
+#include "tools/gamedata/scenario_files.h"
 
 namespace qv::gamedata {
 
@@ -8,6 +9,7 @@ std::span<const GameBuildStep> GameBuildSteps() {
         {"data lists and catalogues", BuildDataLists},
         {"character models", BuildCharacterModels},
         {"field maps", BuildSampleMaps},
+        {"scenario files", BuildScenarios},
     };
     return steps;
 }
