@@ -11,6 +11,7 @@
 #include "engine/pak.h"
 #include "frame/about_dlg.h"
 #include "frame/main_wnd.h"
+#include "frame/settings.h"
 #include "frame/single_instance.h"
 #include "frame/standins.h"
 #include "platform/message_box.h"
@@ -169,7 +170,7 @@ bool CGameApp::InitInstance() {
         return false;
 
     Step("LoadSettings");
-    LoadSettings();
+    qv::LoadSettings();
     frame_->SetSettingsApplied(true);
     return true;
 }

@@ -47,11 +47,6 @@ public:
     int ExitInstance();
 
     void LoadWalkCursors();
-    // The settings file: "Config" and the window layouts.
-    void LoadSettings();
-    void LoadGameWindowLayouts();
-    void SaveSettings();
-    void SaveGameWindowLayouts();
     void OnAppAbout();
     void OnHelpIndex();
 
@@ -88,7 +83,6 @@ private:
     std::unique_ptr<CMainWnd> frame_;
     std::unique_ptr<SingleInstance> instance_;
     LoopRhythm rhythm_;
-    bool gameLayoutsPending_ = true;
     bool running_ = false;
     bool quit_ = false;
     bool inTick_ = false;

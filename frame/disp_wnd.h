@@ -58,8 +58,8 @@ public:
     bool PictureMode() const override { return PictureMode_ != 0; }
     const WalkInput& Walk() const override { return walk_; }
 
-    void SaveLayout(int* count, int32_t* data) const override;
-    void RestoreLayout(int count, const int32_t* data) override;
+    void SaveLayout(int* count, int32_t* data) const;
+    void RestoreLayout(int count, const int32_t* data);
 
     // The mouse, as the surface reports it (client coordinates of the 640 x 400 area).
     void OnLButtonDown(QPoint pos, bool secondaryDown);

@@ -26,15 +26,6 @@ bool CGameChild::CreateChild(QMdiArea* area) {
     return true;
 }
 
-void CGameChild::SaveLayout(int* count, int32_t* data) const {
-    *count = int(keptLayout_.size());
-    std::copy(keptLayout_.begin(), keptLayout_.end(), data);
-}
-
-void CGameChild::RestoreLayout(int count, const int32_t* data) {
-    keptLayout_.assign(data, data + std::max(count, 0));
-}
-
 void CGameChild::closeEvent(QCloseEvent* e) { e->ignore(); }
 
 }  // namespace qv

@@ -6,7 +6,6 @@
 #include <QMdiSubWindow>
 #include <QString>
 #include <cstdint>
-#include <vector>
 
 namespace qv {
 
@@ -18,17 +17,12 @@ public:
     bool CreateChild(QMdiArea* area);
     const char* ClassName() const { return className_; }
 
-    // A window without a layout of its own keeps the stored integers as they were read, so
-    // saving writes them back unchanged.
-    virtual void SaveLayout(int* count, int32_t* data) const;
-    virtual void RestoreLayout(int count, const int32_t* data);
-
 protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
     const char* className_;
-    std::vector<int32_t> keptLayout_;
+
 };
 
 }  // namespace qv

@@ -23,6 +23,7 @@
 #include "frame/movie_wnd.h"
 #include "frame/msg_wnd.h"
 #include "frame/select_wnd.h"
+#include "frame/settings.h"
 #include "frame/standins.h"
 #include "party/book_wnd.h"
 #include "party/debug_dlg.h"
@@ -503,9 +504,9 @@ void CMainWnd::DestroyWindow() {
     destroyed_ = true;
     if (settingsApplied_) {
         CGameApp::ReportStep("SaveSettings");
-        Application.SaveSettings();
-        Application.LoadGameWindowLayouts();
-        Application.SaveGameWindowLayouts();
+        SaveSettings();
+        LoadGameWindowLayouts();
+        SaveGameWindowLayouts();
     }
     hide();
     Application.PostQuit(0);

@@ -105,10 +105,10 @@ std::map<std::string, std::string> Snapshot(const std::filesystem::path& dir) {
 }
 
 TEST_F(AppRun, StartsRunsAndEndsInOrderWithNoTickAfterQuit) {
-    // A message window layout from an earlier run, and a game that is never entered.
+    // A shop layout from an earlier run, and a game that is never entered.
     {
         platform::Profile p = OpenSettingsProfile();
-        WriteWindowLayout(p, kMessageLayoutSection, std::vector<int32_t>{0, 1, -1, -1, -1, -1, 5, 6, 7, 8});
+        WriteWindowLayout(p, kShopLayoutSection, std::vector<int32_t>{0, 1, -1, -1, -1, -1, 5, 6, 7, 8});
         p.Save();
     }
     ASSERT_TRUE(Application.InitInstance());
@@ -132,7 +132,7 @@ TEST_F(AppRun, StartsRunsAndEndsInOrderWithNoTickAfterQuit) {
     platform::Profile p = OpenSettingsProfile();
     EXPECT_EQ(p.GetInt("Config", "Speed", -1), 100);
     EXPECT_EQ(p.GetInt("Config", "Shade", -1), 1);
-    WindowLayout m = ReadWindowLayout(p, kMessageLayoutSection);
+    WindowLayout m = ReadWindowLayout(p, kShopLayoutSection);
     EXPECT_EQ(std::vector<int32_t>(m.Values().begin(), m.Values().end()),
               (std::vector<int32_t>{0, 1, -1, -1, -1, -1, 5, 6, 7, 8}));
     EXPECT_EQ(ReadWindowLayout(p, kFrameLayoutSection).count, 25);
