@@ -37,7 +37,9 @@ constexpr int kEndingSong = 17;
 constexpr int kFadeSpan = 255;  // one blend step per millisecond
 
 // The blend runs with the real-time clock; a fade in ends on an unnoticeable blend of 1.
+// Without a field view there is nothing to fade.
 void Fade(int32_t r, int32_t g, int32_t b, bool out) {
+    if (!gFieldView) return;
     uint32_t start = platform::TimeGetTime();
     for (;;) {
         uint32_t elapsed = platform::TimeGetTime() - start;

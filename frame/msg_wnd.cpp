@@ -200,6 +200,7 @@ void CMsgWnd::OnKeyUp(int key) {
 }
 
 void CMsgWnd::OnTimer(int id) {
+    if (id == kTimerAutoAdvance) autoAdvance_.stop();  // one-shot
     if (MessageDone) return;
     if (id == kTimerAutoAdvance) ShowNextPage(1);
     if (id == kTimerKeepActive) Activate();

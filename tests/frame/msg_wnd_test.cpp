@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <memory>
 
+#include "engine/lists.h"
 #include "field/message_display.h"
 #include "field/variables.h"
 #include "frame/msg_wnd.h"
@@ -121,6 +122,22 @@ TEST_F(MessageWindowTest, SizeFollowsTheTextAndTheFace) {
     }
 }
 
+TEST_F(MessageWindowTest, FaceTemplateGoesThroughTheCheckedFormatter) {
+    // A template with conversions the face code cannot fill loads no picture.
+    for (const char* tmpl : {"FACE\\%s%s.BMP", "FACE\\%n%02d.BMP", "FACE\\%02d.BMP"}) {
+        SCOPED_TRACE(tmpl);
+        std::vector<ListEntry> entries(1);
+        std::strncpy(entries[0].name.data(), tmpl, entries[0].name.size() - 1);
+        FaceList.Assign(entries);
+        ShowMessage("\\f0102hi");
+        EXPECT_EQ(msg->FacePanelWidget()->PictureWidth, 0);
+        EXPECT_EQ(Line(0), "hi");
+        KeyUp(msg->Client(), Qt::Key_Return);
+        EXPECT_FALSE(frame.IsWaitPending());
+    }
+    FaceList.Clear();
+}
+
 TEST_F(MessageWindowTest, ManualAdvanceCancelsTheTimer) {
     ShowMessage("\\s03a\\vb\\vc");
     EXPECT_TRUE(msg->IsAutoAdvancePending());
@@ -128,6 +145,13 @@ TEST_F(MessageWindowTest, ManualAdvanceCancelsTheTimer) {
     EXPECT_FALSE(msg->IsAutoAdvancePending());
     EXPECT_EQ(Line(0), "b");
     while (frame.IsWaitPending()) KeyUp(msg->Client(), Qt::Key_Return);
+
+    ShowMessage("\\s01a\\vb");
+    msg->OnTimer(11);  // the automatic advance when it fires
+    EXPECT_EQ(Line(0), "b");
+    EXPECT_FALSE(msg->IsAutoAdvancePending());
+    msg->OnTimer(11);
+    EXPECT_FALSE(frame.IsWaitPending());
 }
 
 TEST_F(MessageWindowTest, SecondMessageKeepsOneHoldOnTheParty) {
