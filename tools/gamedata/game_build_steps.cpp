@@ -1,3 +1,4 @@
+#include "tools/gamedata/face_pictures.h"
 #include "tools/gamedata/game_build.h"
 #include "tools/gamedata/model_build.h"
 #include "tools/gamedata/scenario_files.h"
@@ -10,6 +11,7 @@ std::span<const GameBuildStep> GameBuildSteps() {
         {"character models", BuildCharacterModels},
         {"field maps", BuildSampleMaps},
         {"scenario files", BuildScenarios},
+        {"face pictures", BuildFacePictures},
     };
     return steps;
 }
