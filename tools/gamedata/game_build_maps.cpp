@@ -6,6 +6,7 @@
 
 #include "tools/gamedata/game_build.h"
 #include "tools/gamedata/map_files.h"
+#include "tools/gamedata/model_shapes.h"
 
 namespace qv::gamedata {
 
@@ -28,8 +29,11 @@ bool BuildSampleMaps(GameBuild& build, std::string* error) {
         MapFileSet files;
         std::string why;
         if (!in.good() && !in.eof()) why = "cannot read";
-        if (!why.empty() || !ParseMapText(text, picture, &why) ||
-            !BuildMapFiles(picture, files, &why)) {
+        if (why.empty() && ParseMapText(text, picture, &why)) {
+            ApplyModelRamps(picture.palette);  // models keep their colours on every map
+            BuildMapFiles(picture, files, &why);
+        }
+        if (!why.empty()) {
             if (error) *error = src.string() + ": " + why;
             return false;
         }

@@ -1,5 +1,6 @@
 #include "tools/gamedata/face_pictures.h"
 #include "tools/gamedata/game_build.h"
+#include "tools/gamedata/map_files.h"
 #include "tools/gamedata/model_build.h"
 #include "tools/gamedata/scenario_files.h"
 
@@ -12,6 +13,7 @@ std::span<const GameBuildStep> GameBuildSteps() {
         {"field maps", BuildSampleMaps},
         {"scenario files", BuildScenarios},
         {"face pictures", BuildFacePictures},
+        {"title pictures", BuildTitlePictures},
     };
     return steps;
 }

@@ -34,6 +34,10 @@ bool WriteMapFiles(const std::filesystem::path& dir, const std::string& name, co
 // The readable map text (see ParseMapText in map_text.cpp for the format).
 bool ParseMapText(const std::string& text, MapPicture& out, std::string* error);
 
+struct GameBuild;
+// Sample builder step: the title screen's pictures into FACE\.
+bool BuildTitlePictures(GameBuild& build, std::string* error);
+
 int MapBuildCommand(const std::vector<std::string>& args);
 int MapRenderCommand(const std::vector<std::string>& args);
 

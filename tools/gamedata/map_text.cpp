@@ -1,7 +1,7 @@
 // A map written as text:
 //
 //   # comment
-//   legend CHAR R,G,B HEIGHT walk|block [floor N]   HEIGHT in quarter cells (0..60)
+//   legend CHAR R,G,B HEIGHT walk|block [floor N]   HEIGHT in quarter cells (0..60); 33 legends
 //   origin X Y                                       world cell of the grid's first character
 //   grid                                             then one line per row of cells (+Y down),
 //   ##########                                       one character per cell (+X across)
@@ -99,7 +99,7 @@ bool ParseMapText(const std::string& text, MapPicture& out, std::string* error) 
             if (ws >> extra) {
                 if (extra != "floor" || !(ws >> k.floor) || k.floor < 0 || k.floor > 65535) return fail(lineNo, "floor N");
             }
-            if (kinds.size() >= 58) return fail(lineNo, "too many legends");
+            if (kinds.size() >= 33) return fail(lineNo, "too many legends (33 at most: the model colours follow)");
             k.colorBase = 11 + int(kinds.size()) * 4;
             kinds[ch[0]] = k;
         } else if (word == "origin") {
