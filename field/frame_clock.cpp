@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 
 #include "field/state.h"
 #include "platform/clock.h"
@@ -15,17 +16,19 @@ int32_t EndingClockMode = 0;
 namespace {
 constexpr uint32_t kFieldCap = 150;
 constexpr uint32_t kBattleCap = 600;
+// The fraction of a unit the last product left over, so slow speeds and short frames lose no time.
+uint32_t UnitRemainder = 0;
 }  // namespace
 
 uint32_t TickFrameClock() {
     uint32_t now = platform::TimeGetTime();
     uint32_t elapsed = now - LastClockTime;
     LastClockTime = now;
-    uint32_t d = (elapsed * uint32_t(GameSpeed)) >> 8;
-    if (BattleClockMode)
-        d = std::min(d, kBattleCap);
-    else if (!EndingClockMode)
-        d = std::min(d, kFieldCap);
+    const uint32_t scaled = elapsed * uint32_t(GameSpeed) + UnitRemainder;
+    UnitRemainder = scaled & 0xFF;
+    uint32_t d = scaled >> 8;
+    const uint32_t cap = BattleClockMode ? kBattleCap : EndingClockMode ? UINT32_MAX : kFieldCap;
+    if (d >= cap) d = cap, UnitRemainder = 0;
     FrameDelta = d;
     return d;
 }
@@ -45,6 +48,7 @@ void SetEndingClock(int on) { EndingClockMode = on; }
 
 int InitFrameClock() {
     // The first delta (the timer's whole reading, so the cap) seeds the generator.
+    UnitRemainder = 0;
     platform::SRand(TickFrameClock());
     TickFrameClock();
     EndingClockMode = 0;

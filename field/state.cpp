@@ -190,8 +190,10 @@ void RunGameState() {
     }
 }
 
+// A frame shorter than a clock unit brings 0: the remainder waits for the next frame. Dropping
+// it would freeze the world whenever frames run faster than the millisecond clock.
 void AdvanceWorld(uint32_t units) {
-    WorldAccumulator = units == 0 ? 0 : WorldAccumulator + units;
+    WorldAccumulator += units;
     bool first = true;
     while (WorldAccumulator >= kWorldTick) {
         FieldViewUpdateWalkInput(first);
@@ -207,7 +209,7 @@ void RenderFieldFrame(uint32_t units) {
     AnimatePartyActors(units);
     AnimateMapObjects(units);
     AnimateSpeakerMarker(units);
-    CameraAccumulator = units == 0 ? 0 : CameraAccumulator + units;
+    CameraAccumulator += units;
     while (CameraAccumulator >= kWorldTick) {
         StepCamera();
         CameraAccumulator -= kWorldTick;

@@ -12,6 +12,7 @@ namespace {
 struct ClockReset {
     ClockReset() {
         platform::SetTestClock(1000);
+        InitFrameClock();
         LastClockTime = 1000;
         GameSpeed = 256;
         BattleClockMode = EndingClockMode = 0;
@@ -57,6 +58,14 @@ TEST(FrameClock, TimerWrapAndSpeedSetting) {
     LastClockTime = 0xFFFFFFF0u;
     platform::AdvanceTestClock(0x20);  // wraps past zero
     EXPECT_EQ(TickFrameClock(), 32u);
+    // Short frames at a slow speed add up instead of each rounding to nothing.
+    GameSpeed = 64;
+    uint32_t total = 0;
+    for (int i = 0; i < 30; ++i) {
+        platform::AdvanceTestClock(1);
+        total += TickFrameClock();
+    }
+    EXPECT_EQ(total, 7u);
     SetGameSpeed(0.5);
     EXPECT_EQ(GameSpeed, 128);
     EXPECT_DOUBLE_EQ(GetGameSpeed(), 0.5);

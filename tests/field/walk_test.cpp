@@ -250,8 +250,7 @@ TEST_F(Walking, WorldTicksComeInThirties) {
     gView.walk = {1, 0, 0};
     ResetFieldAccumulators();
     AdvanceWorld(29);
-    AdvanceWorld(0);  // a stalled frame drops the remainder
-    AdvanceWorld(29);
+    AdvanceWorld(0);  // a frame shorter than a unit keeps what was gathered
     EXPECT_EQ(O().x & 0xFFFF, 0x1000);
     AdvanceWorld(1);
     EXPECT_EQ(O().x & 0xFFFF, 0x1000 + 5898);
