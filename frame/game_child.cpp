@@ -13,7 +13,7 @@ CGameChild::CGameChild(const char* className, const QString& title, Frame frame)
     setWindowTitle(title);
     setWindowIcon(res::GameIcon(res::kIdTitle));
     Qt::WindowFlags f = Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-    if (frame == Frame::Minimisable) f |= Qt::WindowMinMaxButtonsHint | Qt::WindowSystemMenuHint;
+    if (frame == Frame::Minimisable) f |= Qt::WindowMinMaxButtonsHint;  // and no close button
     setWindowFlags(f);
     if (frame == Frame::Fixed) setOption(QMdiSubWindow::RubberBandResize, false);
     setAttribute(Qt::WA_DeleteOnClose, false);
