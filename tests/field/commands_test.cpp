@@ -7,6 +7,7 @@
 
 #include "engine/lists.h"
 #include "engine/scene.h"
+#include "engine/sound.h"
 #include "field/catalogues.h"
 #include "field/commands.h"
 #include "field/items.h"
@@ -325,6 +326,20 @@ TEST_F(CommandsTest, ProgKeywords) {
     EXPECT_EQ(TopState, 0);
     EXPECT_EQ(GameState, 0);
     EXPECT_GE(frame.Count("SetPartyWindowEnabled(1)"), 1);
+}
+
+TEST_F(CommandsTest, EndingRemembersAndRestoresSpeedAndSound) {
+    SetGameSpeed(0.5);
+    SoundSetEnable(1);
+    Run("Prog 1, \"ENDING\"\nend");
+    EXPECT_EQ(GetGameSpeed(), 1.0);
+    EXPECT_EQ(SoundGetEnable(), 0);
+    EXPECT_EQ(EndingClockMode, 1);
+    Run("Prog 0, \"ENDING\"\nend");
+    EXPECT_EQ(GetGameSpeed(), 0.5);
+    EXPECT_EQ(SoundGetEnable(), 1);
+    EXPECT_EQ(EndingClockMode, 0);
+    SetGameSpeed(1.0);
 }
 
 TEST_F(CommandsTest, ProgBitmapReadsBottomUpAndOffsetsColours) {
