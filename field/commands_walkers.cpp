@@ -1,5 +1,6 @@
 // Placing, moving, turning, showing and animating the party, the objects and the talkers;
 // the camera.
+#include "engine/lists.h"
 #include "engine/scene.h"
 #include "field/commands.h"
 #include "field/geometry.h"
@@ -69,13 +70,18 @@ void Wait(ActorRecord* w, int32_t v) {
     if (w) ArmScriptMotionWait(w, w->object, uint32_t(v));
 }
 
+// A model index the list does not hold, or a variant past a byte, would wrap onto another model.
+bool IsModelArg(const NameList& list, int name, int variant) {
+    return name >= 0 && size_t(name) < list.Count() && name <= 255 && variant >= 0 && variant <= 255;
+}
+
 void SceneModel(ActorRecord* w, int name, int variant) {
-    if (w) ReloadActorModel(w, w->object, name, variant);
+    if (w && IsModelArg(ObjectList, name, variant)) ReloadActorModel(w, w->object, name, variant);
 }
 
 void PartyModel(int c, int name, int variant) {
     int id = PartyIdArg(c);
-    if (id >= 0) SetPartyActorModel(id, name, variant);
+    if (id >= 0 && IsModelArg(UserModelList, name, variant)) SetPartyActorModel(id, name, variant);
 }
 
 // The camera follows a point; it glides there unless the jump flag asks for a snap.

@@ -407,6 +407,20 @@ TEST_F(CommandsTest, ObjectsAndTalkersOutsideTheirTablesAreLeftAlone) {
     EXPECT_EQ(Objects[0].targetYaw, 96);
     EXPECT_EQ(Objects[1].cell, (std::array<uint8_t, 3>{}));
     EXPECT_EQ(Talkers[0].cell, (std::array<uint8_t, 3>{}));
+
+    // Model numbers past the list, or variants past a byte, would wrap onto another model.
+    ObjectList = MakeList({"villager", "elder"});
+    Objects[0].modelName = 1;
+    Objects[0].variant = 3;
+    Run("ObjModel 0, 258\nObjAnim 0, 259\nend");
+    EXPECT_EQ(Objects[0].modelName, 1);
+    EXPECT_EQ(Objects[0].variant, 3);
+    Run("ObjAnim 0, 5\nend");
+    EXPECT_EQ(Objects[0].variant, 5);
+    Run("ObjModel 0, 0\nend");
+    EXPECT_EQ(Objects[0].modelName, 0);
+    EXPECT_EQ(Objects[0].variant, 0);
+    ObjectList.Clear();
     Objects[0] = {};
     ObjectCount = 0;
 }
