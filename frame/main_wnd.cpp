@@ -55,12 +55,6 @@ constexpr int32_t kCbrsAlignRight = 0x4000;
 
 QString Utf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
-std::string SaveFileName(int slot) {
-    char name[32];
-    std::snprintf(name, sizeof name, "SAVE\\SAVEDATA.%03d", slot);
-    return name;
-}
-
 }  // namespace
 
 int32_t DebugMode = 0;

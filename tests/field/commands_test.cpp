@@ -26,6 +26,7 @@
 #include "platform/clock.h"
 #include "support/fake_field_view.h"
 #include "support/recording_main_frame.h"
+#include "support/name_lists.h"
 #include "support/temp_dir.h"
 #include "tools/gamedata/script_asm.h"
 
@@ -66,17 +67,7 @@ std::vector<int32_t> Amounts(const std::vector<std::array<int32_t, 4>>& blends, 
     return out;
 }
 
-NameList MakeList(std::initializer_list<const char*> names) {
-    std::vector<ListEntry> entries;
-    for (const char* n : names) {
-        ListEntry e;
-        std::strncpy(e.name.data(), n, e.name.size() - 1);
-        entries.push_back(e);
-    }
-    NameList l;
-    l.Assign(std::move(entries));
-    return l;
-}
+using test::MakeList;
 
 class CommandsTest : public ::testing::Test {
 protected:
