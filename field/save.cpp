@@ -40,6 +40,7 @@ constexpr int32_t kResumeOffsetLimit = 65536;
 constexpr int kFadeOutBlack = 8;
 constexpr int kFadeInBlack = 0;
 constexpr int kScriptModeResumed = 5;
+constexpr size_t kMaxCopiedFile = 1 << 20;
 
 bool IsKnownVersion(int32_t v) {
     return v == kSaveVersion4 || v == kSaveVersion3;
@@ -266,6 +267,21 @@ void MarkSaveCleared() {
     WriteSaveHeader(h, std::span(*file).first<kSaveHeaderSize>());
     WriteSlotFile(SaveSlot, *file);
     SetFlag(kFlagSaveLoadResult, 0);
+}
+
+int DeleteSaveSlot(int slot) {
+    std::string name = SaveFileName(slot);
+    auto path = name.empty() ? std::nullopt : platform::ResolveGamePath(name);
+    std::error_code ec;
+    return path && std::filesystem::remove(*path, ec) ? 1 : 0;
+}
+
+int CopySaveSlot(int from, int to) {
+    if (from == to || SaveFileName(to).empty()) return 0;
+    // One byte past the limit tells a file too big to be a save from one that fits.
+    auto bytes = ReadSlotFile(from, kMaxCopiedFile + 1);
+    if (!bytes || bytes->size() > kMaxCopiedFile) return 0;
+    return WriteSlotFile(to, *bytes) ? 1 : 0;
 }
 
 void ResetNewGame() {

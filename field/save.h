@@ -55,6 +55,11 @@ int LoadGame(int slot);
 std::optional<SaveHeader> ReadSaveHeader(int slot);
 // Marks the save of SaveSlot as a cleared game.
 void MarkSaveCleared();
+// The game menu's Data delete and Data copy, on whole files. 1 done, 0 failed; a failed copy
+// leaves the destination as it was.
+int DeleteSaveSlot(int slot);
+int CopySaveSlot(int from, int to);
+
 // Back to a fresh game: the party is character 0 alone, the game state machine starts anew.
 void ResetNewGame();
 

@@ -22,6 +22,7 @@
 #include "frame/disp_wnd.h"
 #include "frame/movie_wnd.h"
 #include "frame/msg_wnd.h"
+#include "frame/save_slot_dlg.h"
 #include "frame/select_wnd.h"
 #include "frame/settings.h"
 #include "frame/standins.h"
@@ -52,6 +53,8 @@ constexpr int32_t kCbrsAlignTop = 0x2000;
 constexpr int32_t kCbrsAlignBottom = 0x8000;
 constexpr int32_t kCbrsAlignLeft = 0x1000;
 constexpr int32_t kCbrsAlignRight = 0x4000;
+
+constexpr const char* kCancelText = "ｷｬﾝｾﾙ";
 
 QString Utf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
@@ -377,7 +380,7 @@ void CMainWnd::OnNewGame() {
 
 void CMainWnd::OnLoadGame() {
     if (!GameMenuAllowed()) return;
-    int slot = RunSaveSlotDialog(this, 0);
+    int slot = CSaveSlotDlg(this).SelectSlot(0, "ロードゲーム", "ロード", kCancelText);
     if (slot < 0) return;
     TopState = 10;
     if (LoadGame(slot)) {
@@ -396,30 +399,26 @@ void CMainWnd::OnLoadGame() {
 // Data delete: the player picks a save and confirms; the file goes.
 void CMainWnd::OnDataDelete() {
     if (!GameMenuAllowed()) return;
-    int slot = RunSaveSlotDialog(this, 0);
+    int slot = CSaveSlotDlg(this).SelectSlot(0, "データ削除", "削除", kCancelText);
     if (slot < 0) return;
-    auto path = platform::ResolveGamePath(SaveFileName(slot));
-    if (!path) return;
     if (platform::MessageBox(this, "セーブデータを削除します。\nよろしいですか？",
                              platform::kDefaultCaption, Buttons::YesNo,
                              Icon::Question) != Answer::Yes)
         return;
-    std::error_code ec;
-    std::filesystem::remove(*path, ec);
+    DeleteSaveSlot(slot);
 }
 
-// Data copy: the player picks a save, then the slot to copy it to.
+// Data copy: the player picks a save, then the slot to copy it to; the slot dialog asks
+// before a file there is replaced.
 void CMainWnd::OnDataCopy() {
     if (!GameMenuAllowed()) return;
-    int from = RunSaveSlotDialog(this, 0);
+    int from = CSaveSlotDlg(this).SelectSlot(0, "データコピー (コピー元)", "選択", kCancelText);
     if (from < 0) return;
-    int to = RunSaveSlotDialog(this, 1);
+    int to = CSaveSlotDlg(this).SelectSlot(1, "データコピー (コピー先)", "コピー", kCancelText);
     if (to < 0 || to == from) return;
-    auto src = platform::ResolveGamePath(SaveFileName(from));
-    auto dst = platform::ResolveGamePathForWrite(SaveFileName(to));
-    if (!src || !dst) return;
-    std::error_code ec;
-    std::filesystem::copy_file(*src, *dst, std::filesystem::copy_options::overwrite_existing, ec);
+    if (!CopySaveSlot(from, to))
+        platform::MessageBox(this, "データのコピーに失敗しました。", platform::kDefaultCaption,
+                             Buttons::Ok, Icon::None);
 }
 
 void CMainWnd::OnMovie() {

@@ -5,7 +5,4 @@
 
 namespace qv {
 
-// save and load
-int RunSaveSlotDialog(void*, int) { return -1; }
-
 }  // namespace qv

@@ -22,8 +22,4 @@
 
 namespace qv {
 
-// save and load (a later module)
-// Returns the chosen slot, or -1 when the player cancels. Mode 0 lists only used slots.
-int RunSaveSlotDialog(void* owner, int mode);
-
 }  // namespace qv
