@@ -12,9 +12,9 @@
 #include "frame/about_dlg.h"
 #include "frame/main_wnd.h"
 #include "frame/settings.h"
-#include "frame/single_instance.h"
 #include "frame/standins.h"
 #include "platform/message_box.h"
+#include "platform/single_instance.h"
 #include "platform/thread_priority.h"
 #include "resources/game_resources.h"
 
@@ -124,9 +124,19 @@ bool CGameApp::InitInstance() {
     quit_ = false;
     const QString title = GameTitle();
     Step("SingleInstance");
-    if (SingleInstance::NotifyRunning(title)) platform::Abort();
-    instance_ = std::make_unique<SingleInstance>();
-    instance_->Listen(title);
+    if (platform::FindTopLevelWindow(title.toStdString(), true)) platform::Abort();
+    // Messages that come before the frame exists have nobody to go to.
+    instance_ = std::make_unique<platform::SingleInstanceListener>(
+        title.toStdString(), [this](uint32_t m, uint32_t w, uint32_t l) {
+            if (!frame_) return;
+            if (m == platform::kBringForwardMessage) {
+                if (frame_->isMinimized()) frame_->showNormal();
+                frame_->raise();
+                frame_->activateWindow();
+                return;
+            }
+            frame_->WindowProc(m, w, l);
+        });
 
     for (const Hook& h : kStartupHooks) {
         Step(h.name);
@@ -139,17 +149,6 @@ bool CGameApp::InitInstance() {
     frame_ = std::make_unique<CMainWnd>();
     gMainFrame = frame_.get();
     if (!frame_->Create()) return false;
-    QObject::connect(instance_.get(), &SingleInstance::MessageReceived, frame_.get(),
-                     [this](uint32_t m, uint32_t w, uint32_t l) {
-                         if (!frame_) return;
-                         if (m == kBringForwardMessage) {
-                             if (frame_->isMinimized()) frame_->showNormal();
-                             frame_->raise();
-                             frame_->activateWindow();
-                             return;
-                         }
-                         frame_->WindowProc(m, w, l);
-                     });
     QObject::connect(qApp, &QGuiApplication::applicationStateChanged, frame_.get(),
                      [this](Qt::ApplicationState s) {
                          if (frame_ && (s == Qt::ApplicationActive || s == Qt::ApplicationInactive))

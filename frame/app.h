@@ -11,9 +11,11 @@
 #include <vector>
 
 namespace qv {
+namespace platform {
+class SingleInstanceListener;
+}
 
 class CMainWnd;
-class SingleInstance;
 
 // The loop's rhythm, apart from Qt: whether a tick runs before an event of a run of events.
 class LoopRhythm {
@@ -81,7 +83,7 @@ private:
     bool CheckDevice(std::string_view prompt, const std::function<int()>& probe);
 
     std::unique_ptr<CMainWnd> frame_;
-    std::unique_ptr<SingleInstance> instance_;
+    std::unique_ptr<platform::SingleInstanceListener> instance_;
     LoopRhythm rhythm_;
     bool running_ = false;
     bool quit_ = false;

@@ -16,7 +16,6 @@ namespace {
 constexpr int kConnectTimeoutMs = 500;
 // A message on the socket: number, then two parameters, each a little-endian 32-bit word.
 constexpr int kMessageBytes = 12;
-constexpr uint32_t kBringForwardMessage = 0;
 
 QString gTestFolder;
 
@@ -32,6 +31,11 @@ QString UserFolder() {
     return own;
 }
 
+bool ConnectTo(QLocalSocket& socket, std::string_view title) {
+    socket.connectToServer(QString::fromStdString(SingleInstanceName(title)));
+    return socket.waitForConnected(kConnectTimeoutMs);
+}
+
 }  // namespace
 
 void SetSingleInstanceFolderForTests(const std::filesystem::path& folder) {
@@ -43,32 +47,37 @@ std::string SingleInstanceName(std::string_view title) {
         .toStdString();
 }
 
-bool FindTopLevelWindow(std::string_view title, bool bringToFront) {
+bool SendToTopLevelWindow(std::string_view title, uint32_t message, uint32_t wParam,
+                          uint32_t lParam) {
     QLocalSocket socket;
-    socket.connectToServer(QString::fromStdString(SingleInstanceName(title)));
-    if (!socket.waitForConnected(kConnectTimeoutMs)) return false;
-    if (bringToFront) {
-        uint8_t bytes[kMessageBytes];
-        PutU32(bytes, kBringForwardMessage);
-        PutU32(bytes + 4, 0);
-        PutU32(bytes + 8, 0);
-        socket.write(reinterpret_cast<const char*>(bytes), kMessageBytes);
-        socket.waitForBytesWritten(kConnectTimeoutMs);
-    }
+    if (!ConnectTo(socket, title)) return false;
+    uint8_t bytes[kMessageBytes];
+    PutU32(bytes, message);
+    PutU32(bytes + 4, wParam);
+    PutU32(bytes + 8, lParam);
+    socket.write(reinterpret_cast<const char*>(bytes), kMessageBytes);
+    socket.waitForBytesWritten(kConnectTimeoutMs);
     socket.disconnectFromServer();
     return true;
 }
 
-SingleInstanceListener::SingleInstanceListener(std::string_view title,
-                                               std::function<void()> onBringToFront)
-    : server_(std::make_unique<QLocalServer>()), onBringToFront_(std::move(onBringToFront)) {
+bool FindTopLevelWindow(std::string_view title, bool bringToFront) {
+    if (bringToFront) return SendToTopLevelWindow(title, kBringForwardMessage, 0, 0);
+    QLocalSocket socket;
+    if (!ConnectTo(socket, title)) return false;
+    socket.disconnectFromServer();
+    return true;
+}
+
+SingleInstanceListener::SingleInstanceListener(std::string_view title, OnMessage onMessage)
+    : server_(std::make_unique<QLocalServer>()), onMessage_(std::move(onMessage)) {
+    // A live owner answers; a dead one only left its socket file behind. Ask first: a socket
+    // reachable by its user alone is put in place by renaming, which would replace a live one.
+    if (FindTopLevelWindow(title, false)) return;
     QString name = QString::fromStdString(SingleInstanceName(title));
-    if (!server_->listen(name)) {
-        // A live owner answers; a dead one only left its socket file behind.
-        if (FindTopLevelWindow(title, false)) return;
-        QLocalServer::removeServer(name);
-        if (!server_->listen(name)) return;
-    }
+    QLocalServer::removeServer(name);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server_->listen(name)) return;
     QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(), [this] {
         while (QLocalSocket* s = server_->nextPendingConnection()) {
             QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
@@ -77,7 +86,8 @@ SingleInstanceListener::SingleInstanceListener(std::string_view title,
                     QByteArray b = s->read(kMessageBytes);
                     ByteReader r(std::span(reinterpret_cast<const uint8_t*>(b.constData()),
                                            size_t(b.size())));
-                    if (r.U32() == kBringForwardMessage && onBringToFront_) onBringToFront_();
+                    uint32_t m = r.U32(), w = r.U32(), l = r.U32();
+                    if (onMessage_) onMessage_(m, w, l);
                 }
             });
         }

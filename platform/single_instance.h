@@ -1,7 +1,10 @@
 #pragma once
 // One running window per title and user. A window that must stay single listens on a local
-// socket named after its title in the user's runtime folder; another process finds it there
-// and may ask it to come forward (message 0 of the 12-byte messages the socket carries).
+// socket named after its title in the user's runtime folder (only that user can reach it);
+// another process finds it there and may send it 12-byte messages: a number, then two
+// parameters. Message 0 asks the window to come forward; the game also takes its private
+// debug-unlock message this way.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -12,19 +15,27 @@ class QLocalServer;
 
 namespace qv::platform {
 
-// The socket path of a window title (UTF-8); per user, so two users never meet.
+inline constexpr uint32_t kBringForwardMessage = 0;
+
+// The socket path of a window title (UTF-8): the user's runtime folder, else a private folder
+// of the user's own under the temporary folder; per user, so two users never meet.
 std::string SingleInstanceName(std::string_view title);
+
+// Sends one message to the window with this title; false when none is open.
+bool SendToTopLevelWindow(std::string_view title, uint32_t message, uint32_t wParam,
+                          uint32_t lParam);
 
 // True when a window with this title is open in a running process. With bringToFront the
 // window is asked to come to the top and take the focus.
 bool FindTopLevelWindow(std::string_view title, bool bringToFront);
 
-// Held by the window while it exists: answers FindTopLevelWindow for its title and runs
-// onBringToFront when asked to come forward. A socket left behind by a crashed run is taken
-// over; one held by a live process is not.
+// Held by the window while it exists: answers FindTopLevelWindow for its title and hands every
+// message sent to it to onMessage. A socket left behind by a crashed run is taken over; one
+// held by a live process is not.
 class SingleInstanceListener {
 public:
-    SingleInstanceListener(std::string_view title, std::function<void()> onBringToFront);
+    using OnMessage = std::function<void(uint32_t message, uint32_t wParam, uint32_t lParam)>;
+    SingleInstanceListener(std::string_view title, OnMessage onMessage);
     ~SingleInstanceListener();
     SingleInstanceListener(const SingleInstanceListener&) = delete;
     SingleInstanceListener& operator=(const SingleInstanceListener&) = delete;
@@ -32,7 +43,7 @@ public:
 
 private:
     std::unique_ptr<QLocalServer> server_;
-    std::function<void()> onBringToFront_;
+    OnMessage onMessage_;
 };
 
 // Tests give their sockets a folder of their own so parallel runs never see each other.

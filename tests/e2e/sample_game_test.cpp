@@ -18,10 +18,10 @@
 #include "frame/main_wnd.h"
 #include "frame/msg_wnd.h"
 #include "frame/picture.h"
-#include "frame/single_instance.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
+#include "platform/single_instance.h"
 #include "resources/game_resources.h"
 #include "../frame/frame_app.h"
 #include "support/temp_dir.h"
@@ -43,7 +43,7 @@ protected:
         std::string error;
         ASSERT_TRUE(gamedata::RunGameBuild(build, &error)) << error;
         platform::SetGameFolder(build.out);
-        SingleInstance::SetFolderForTests(QString::fromStdString(dir_.path().string()));
+        platform::SetSingleInstanceFolderForTests(dir_.path());
         qputenv("XDG_CONFIG_HOME", dir_.path().string().c_str());
         // No devices needed: the game runs silent.
         CGameApp::SetDeviceProbesForTests([] { return 1; }, [] { return 1; });
@@ -55,7 +55,7 @@ protected:
         platform::SetTestClockStep(0);
         platform::SetTestClock(std::nullopt);
         CGameApp::SetDeviceProbesForTests({}, {});
-        SingleInstance::SetFolderForTests({});
+        platform::SetSingleInstanceFolderForTests({});
         qunsetenv("XDG_CONFIG_HOME");
         platform::SetGameFolder(fs::current_path());
     }

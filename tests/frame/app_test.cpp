@@ -12,9 +12,9 @@
 #include "frame/app.h"
 #include "frame/main_wnd.h"
 #include "frame/settings.h"
-#include "frame/single_instance.h"
 #include "frame_app.h"
 #include "platform/message_box.h"
+#include "platform/single_instance.h"
 #include "support/temp_dir.h"
 
 namespace qv {
@@ -55,7 +55,7 @@ class AppRun : public ::testing::Test {
 protected:
     void SetUp() override {
         test::EnsureGameApplication();
-        SingleInstance::SetFolderForTests(QString::fromStdString(dir_.path().string()));
+        platform::SetSingleInstanceFolderForTests(dir_.path());
         qputenv("XDG_CONFIG_HOME", dir_.path().string().c_str());
         CGameApp::SetStepObserver([this](std::string_view s) { trace_.emplace_back(s); });
         CGameApp::SetModuleHooksEnabledForTests(false);
@@ -65,7 +65,7 @@ protected:
         CGameApp::SetStepObserver({});
         CGameApp::SetModuleHooksEnabledForTests(true);
         CGameApp::SetDeviceProbesForTests({}, {});
-        SingleInstance::SetFolderForTests({});
+        platform::SetSingleInstanceFolderForTests({});
         qunsetenv("XDG_CONFIG_HOME");
     }
     std::vector<std::string> Without(const char* name) const {
@@ -246,8 +246,8 @@ TEST_F(AppRun, ASecondStartFindsTheFirstAndTheUnlockMessageArrives) {
     const QString title = GameTitle();
     CMainWnd* frame = Application.Frame();
     const auto viewItems = frame->ViewMenu()->actions().size();
-    EXPECT_TRUE(SingleInstance::NotifyRunning(title));
-    EXPECT_FALSE(SingleInstance::NotifyRunning(title + "x"));
+    EXPECT_TRUE(platform::FindTopLevelWindow(title.toStdString(), true));
+    EXPECT_FALSE(platform::FindTopLevelWindow((title + "x").toStdString(), true));
     struct Case {
         uint32_t m, w, l;
         qsizetype added;
@@ -258,7 +258,7 @@ TEST_F(AppRun, ASecondStartFindsTheFirstAndTheUnlockMessageArrives) {
     DebugMenuLocked = 1;
     DebugMode = 0;
     for (const Case& c : cases) {
-        ASSERT_TRUE(SingleInstance::Send(title, c.m, c.w, c.l));
+        ASSERT_TRUE(platform::SendToTopLevelWindow(title.toStdString(), c.m, c.w, c.l));
         for (int i = 0; i < 50 && frame->ViewMenu()->actions().size() == viewItems; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         EXPECT_EQ(frame->ViewMenu()->actions().size() - viewItems, c.added);

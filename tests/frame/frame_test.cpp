@@ -16,7 +16,6 @@
 #include "frame/field_palette.h"
 #include "frame/main_wnd.h"
 #include "frame/picture.h"
-#include "frame/single_instance.h"
 #include "frame/walk_input.h"
 #include "frame_app.h"
 #include "party/item_wnd.h"
@@ -24,6 +23,7 @@
 #include "platform/byte_reader.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
+#include "platform/single_instance.h"
 #include "resources/game_resources.h"
 #include "support/temp_dir.h"
 
@@ -37,7 +37,7 @@ class FrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
         test::EnsureGameApplication();
-        SingleInstance::SetFolderForTests(QString::fromStdString(dir_.path().string()));
+        platform::SetSingleInstanceFolderForTests(dir_.path());
         qputenv("XDG_CONFIG_HOME", dir_.path().string().c_str());
         CGameApp::SetModuleHooksEnabledForTests(false);
         CGameApp::SetDeviceProbesForTests([] { return 1; }, [] { return 1; });
@@ -49,7 +49,7 @@ protected:
         Application.ExitInstance();
         CGameApp::SetModuleHooksEnabledForTests(true);
         CGameApp::SetDeviceProbesForTests({}, {});
-        SingleInstance::SetFolderForTests({});
+        platform::SetSingleInstanceFolderForTests({});
         qunsetenv("XDG_CONFIG_HOME");
     }
     test::TempDir dir_;

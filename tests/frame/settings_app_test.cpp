@@ -12,9 +12,9 @@
 #include "frame/back_wnd.h"
 #include "frame/main_wnd.h"
 #include "frame/settings.h"
-#include "frame/single_instance.h"
 #include "frame_app.h"
 #include "platform/message_box.h"
+#include "platform/single_instance.h"
 #include "support/temp_dir.h"
 
 namespace qv {
@@ -30,7 +30,7 @@ class SettingsRun : public ::testing::Test {
 protected:
     void SetUp() override {
         test::EnsureGameApplication();
-        SingleInstance::SetFolderForTests(QString::fromStdString(sockets_.path().string()));
+        platform::SetSingleInstanceFolderForTests(sockets_.path());
         CGameApp::SetModuleHooksEnabledForTests(false);
         CGameApp::SetDeviceProbesForTests([] { return 1; }, [] { return 1; });
         saved_ = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
@@ -40,7 +40,7 @@ protected:
         ::setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
         CGameApp::SetModuleHooksEnabledForTests(true);
         CGameApp::SetDeviceProbesForTests({}, {});
-        SingleInstance::SetFolderForTests({});
+        platform::SetSingleInstanceFolderForTests({});
     }
     // Starts the program, lets `during` look at it, then quits it.
     template <typename During>

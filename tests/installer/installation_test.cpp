@@ -354,7 +354,9 @@ TEST_F(Installation, StartUpRefusals) {
 
 TEST_F(Installation, RunningGameIsBroughtForwardAndNothingIsShown) {
     bool broughtForward = false;
-    platform::SingleInstanceListener game("クォルベーン", [&] { broughtForward = true; });
+    platform::SingleInstanceListener game("クォルベーン", [&](uint32_t m, uint32_t, uint32_t) {
+        if (m == platform::kBringForwardMessage) broughtForward = true;
+    });
     ASSERT_TRUE(game.Listening());
     platform::ScriptedMessageBoxes boxes;
     EXPECT_FALSE(Run());

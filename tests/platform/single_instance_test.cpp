@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QLocalSocket>
+#include <array>
 #include <cstring>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -34,7 +38,9 @@ protected:
 TEST_F(SingleInstance, FoundWhileTheWindowLivesAndAskedForward) {
     int asked = 0;
     {
-        SingleInstanceListener w("クォルベーン", [&] { ++asked; });
+        SingleInstanceListener w("クォルベーン", [&](uint32_t m, uint32_t wp, uint32_t lp) {
+            if (m == kBringForwardMessage && wp == 0 && lp == 0) ++asked;
+        });
         ASSERT_TRUE(w.Listening());
         EXPECT_TRUE(FindTopLevelWindow("クォルベーン", false));
         EXPECT_FALSE(FindTopLevelWindow("クォルベーン インストーラ", false));
@@ -47,6 +53,39 @@ TEST_F(SingleInstance, FoundWhileTheWindowLivesAndAskedForward) {
         EXPECT_FALSE(second.Listening());
     }
     EXPECT_FALSE(FindTopLevelWindow("クォルベーン", false));
+}
+
+TEST_F(SingleInstance, ReachableByItsUserOnlyAndMessagesArriveWhole) {
+    std::vector<std::array<uint32_t, 3>> got;
+    SingleInstanceListener w("クォルベーン", [&](uint32_t m, uint32_t wp, uint32_t lp) {
+        got.push_back({m, wp, lp});
+    });
+    ASSERT_TRUE(w.Listening());
+    // Only the same user may reach the socket.
+    struct stat st{};
+    ASSERT_EQ(::stat(SingleInstanceName("クォルベーン").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & (S_IRWXG | S_IRWXO), 0u);
+
+    EXPECT_TRUE(SendToTopLevelWindow("クォルベーン", 0x2C59, 0x1234, 0xFEDCBA98));
+    EXPECT_FALSE(SendToTopLevelWindow("クォルベーン インストーラ", 1, 2, 3));
+    // A sender that writes its words little-endian, a message and a half at a time.
+    QLocalSocket raw;
+    raw.connectToServer(QString::fromStdString(SingleInstanceName("クォルベーン")));
+    ASSERT_TRUE(raw.waitForConnected(500));
+    const char bytes[] = "\x07\x00\x00\x00\x01\x02\x03\x04\xFF\xFF\xFF\xFF"
+                         "\x08\x00\x00\x00\x00\x00";
+    raw.write(bytes, 18);
+    raw.waitForBytesWritten(500);
+    for (int i = 0; i < 50 && got.size() < 2; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    raw.write("\x00\x00\x09\x00\x00\x00", 6);
+    raw.waitForBytesWritten(500);
+    for (int i = 0; i < 50 && got.size() < 3; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    using W = std::array<uint32_t, 3>;
+    EXPECT_EQ(got, (std::vector<W>{{0x2C59, 0x1234, 0xFEDCBA98},
+                                   {7, 0x04030201, 0xFFFFFFFF},
+                                   {8, 0, 9}}));
 }
 
 TEST_F(SingleInstance, SocketLeftByACrashedRunIsTakenOver) {
