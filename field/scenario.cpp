@@ -60,7 +60,6 @@ int ShopItemCount = 0;
 
 namespace {
 
-constexpr int32_t kCentreLine = 0x7FBE;
 constexpr size_t kDoorEntrySize = 10;
 constexpr size_t kBoxEntrySize = 12;
 constexpr size_t kTalkerEntrySize = 20;
@@ -80,8 +79,8 @@ bool ReadCount(platform::ByteReader& r, int capacity, size_t recordSize, int* ou
 }
 
 void PlaceInstance(SceneObject& o, const std::array<uint8_t, 3>& cell, uint8_t facing) {
-    o.x = int32_t(uint32_t(cell[0]) << 16) + kCentreLine;
-    o.y = int32_t(uint32_t(cell[1]) << 16) + kCentreLine;
+    o.x = int32_t(uint32_t(cell[0]) << 16) + kCellCentre;
+    o.y = int32_t(uint32_t(cell[1]) << 16) + kCellCentre;
     o.z = int32_t(uint32_t(cell[2]) << 16);
     o.yaw = uint16_t((facing & 7) * 32);
     o.animTime = 0;
@@ -564,8 +563,8 @@ void PlaceWalker(ActorRecord& a, uint32_t cell) {
     a.moveRequest = 0;
     if (!a.object) return;
     SceneObject& o = *a.object;
-    o.x = int32_t(uint32_t(a.cell[0]) << 16) + kCentreLine;
-    o.y = int32_t(uint32_t(a.cell[1]) << 16) + kCentreLine;
+    o.x = int32_t(uint32_t(a.cell[0]) << 16) + kCellCentre;
+    o.y = int32_t(uint32_t(a.cell[1]) << 16) + kCellCentre;
     o.z = int32_t(uint32_t(a.cell[2]) << 16);
     o.yaw = a.targetYaw;
     o.heightLayer = NearerLayer(o);

@@ -4,12 +4,12 @@
 
 #include "engine/fixed.h"
 #include "field/commands.h"
+#include "field/field_view.h"
 #include "field/geometry.h"
-#include "field/message_display.h"
 #include "field/map.h"
+#include "field/message_display.h"
 #include "field/scenario.h"
 #include "field/script.h"
-#include "field/field_view.h"
 #include "field/state.h"
 #include "field/variables.h"
 #include "field/walk.h"
@@ -23,7 +23,6 @@ std::array<EventTimer, kEventTimers> EventTimers{};
 
 namespace {
 
-constexpr int32_t kCentreLine = 0x7FBE;
 constexpr int32_t kObjectWalkSpeed = 5898;
 constexpr int kTurnStep = 4;
 constexpr int32_t kGlideSpeeds[3] = {23592, 11796, 47184};
@@ -87,26 +86,10 @@ void TurnToward(ActorRecord& a, int32_t x, int32_t y) {
     a.moveRequest = 2;
 }
 
-int32_t WithFraction(int32_t v, int32_t f) {
-    return int32_t((uint32_t(v) & 0xFFFF0000u) | uint32_t(f));
-}
-
-int32_t CosOf(int yaw) {
-    return SineTable[size_t((yaw + 64) & 255)];
-}
-int32_t SinOf(int yaw) {
-    return SineTable[size_t(yaw & 255)];
-}
-
 struct Inputs {
     int move = 0;
     int turn = 0;
 };
-
-void Turn(SceneObject& o, int turn) {
-    if (turn == 1) o.yaw = uint16_t((o.yaw - kTurnStep) & 255);
-    if (turn == 2) o.yaw = uint16_t((o.yaw + kTurnStep) & 255);
-}
 
 Inputs ObjectInputs(ActorRecord& a, SceneObject& o) {
     Inputs in;
@@ -134,14 +117,14 @@ Inputs ObjectInputs(ActorRecord& a, SceneObject& o) {
             in.move = 0;
             if (!turnNeeded) a.moveRequest = 0;
         } else if (remaining == 0) {
-            o.x = WithFraction(o.x, kCentreLine);
-            o.y = WithFraction(o.y, kCentreLine);
+            o.x = WithFraction(o.x, kCellCentre);
+            o.y = WithFraction(o.y, kCellCentre);
             a.moveRequest = 0;
         } else if (a.moveRequest == 3 && platform::Rand() % 1000 / 10 == 0 &&
                    (o.x >> 16) == a.cell[0] && (o.y >> 16) == a.cell[1]) {
             // A wanderer sometimes stops short, in the middle of its cell.
-            o.x = WithFraction(o.x, kCentreLine);
-            o.y = WithFraction(o.y, kCentreLine);
+            o.x = WithFraction(o.x, kCellCentre);
+            o.y = WithFraction(o.y, kCellCentre);
             a.moveRequest = 0;
         }
     } else if (ScriptRunning == 0) {
@@ -165,7 +148,7 @@ void SetVariant(ActorRecord& a, SceneObject& o, int variant) {
 }
 
 // The walk states of a map object, returning its velocity.
-void RunObjectState(ActorRecord& a, SceneObject& o, const Inputs& in, int32_t& vx, int32_t& vy) {
+void RunObjectState(ActorRecord& a, SceneObject& o, const Inputs& in, Velocity& v) {
     switch (a.walkState) {
         case 0: {
             int64_t d0 = std::llabs(int64_t(GetGroundHeight(o.x, o.y, 0)) - o.z);
@@ -185,10 +168,9 @@ void RunObjectState(ActorRecord& a, SceneObject& o, const Inputs& in, int32_t& v
             break;
         case 2:
             if (in.move) {
-                Turn(o, in.turn);
+                TurnBy(o, in.turn);
                 if (o.loopCount > 0) {
-                    vx = int32_t((int64_t(CosOf(o.yaw & 255)) * kObjectWalkSpeed) >> 16);
-                    vy = int32_t((int64_t(SinOf(o.yaw & 255)) * kObjectWalkSpeed) >> 16);
+                    v = Along(o.yaw & 255, kObjectWalkSpeed);
                 }
             } else if (in.turn) {
                 SetVariant(a, o, in.turn == 1 ? 3 : 2);
@@ -215,27 +197,13 @@ void RunObjectState(ActorRecord& a, SceneObject& o, const Inputs& in, int32_t& v
                 SetVariant(a, o, 0);
                 a.walkState = 1;
             }
-            if (o.loopCount > 0 && in.turn) Turn(o, in.turn);
+            if (o.loopCount > 0 && in.turn) TurnBy(o, in.turn);
             break;
         }
         default:
             a.walkState = 0;
             break;
     }
-}
-
-void PullBackFromBlockedSides(SceneObject& o, int32_t& vx, int32_t& vy) {
-    int32_t fx = o.x & 0xFFFF, fy = o.y & 0xFFFF;
-    bool blocked[4];
-    for (int d = 0; d < 4; ++d) blocked[d] = TestStep(o.x, o.y, d, o.heightLayer) == 15;
-    if (blocked[0] && !(fx > kCentreLine)) blocked[0] = false;
-    if (blocked[1] && !(fy > kCentreLine)) blocked[1] = false;
-    if (blocked[2] && !(fx < kCentreLine)) blocked[2] = false;
-    if (blocked[3] && !(fy < kCentreLine)) blocked[3] = false;
-    if (blocked[0] || blocked[2]) o.x = WithFraction(o.x, kCentreLine);
-    if (blocked[1] || blocked[3]) o.y = WithFraction(o.y, kCentreLine);
-    if ((blocked[0] && vx > 0) || (blocked[2] && vx < 0)) vx = 0;
-    if ((blocked[1] && vy > 0) || (blocked[3] && vy < 0)) vy = 0;
 }
 
 // Crossing into the next cell takes that side's passability; objects never fall.
@@ -276,18 +244,15 @@ void StepWalker(ActorRecord& a, SceneObject& o) {
     }
     const std::array<uint8_t, 3> startCell = a.cell;
     Inputs in = ObjectInputs(a, o);
-    int32_t vx = 0, vy = 0;
-    RunObjectState(a, o, in, vx, vy);
-    if (FieldMode) {
-        vx = vx * 3 / 4;
-        vy = vy * 3 / 4;
-    }
-    if (a.speedClass == 1) vx /= 2, vy /= 2;
-    if (a.speedClass == 2) vx *= 2, vy *= 2;
+    Velocity v;
+    RunObjectState(a, o, in, v);
+    if (FieldMode) v = {v.x * 3 / 4, v.y * 3 / 4};
+    if (a.speedClass == 1) v = {v.x / 2, v.y / 2};
+    if (a.speedClass == 2) v = {v.x * 2, v.y * 2};
     a.facing = uint8_t(((o.yaw - 16) & 255) >> 5);
-    PullBackFromBlockedSides(o, vx, vy);
-    CrossAxis(o, o.x, vx, 0, 2, a.cell[0]);
-    CrossAxis(o, o.y, vy, 1, 3, a.cell[1]);
+    PullBack(o, v);
+    CrossAxis(o, o.x, v.x, 0, 2, a.cell[0]);
+    CrossAxis(o, o.y, v.y, 1, 3, a.cell[1]);
     if (a.walkMode != 0) {
         o.z = GetGroundHeight(o.x, o.y, o.heightLayer);
         a.cell[2] = uint8_t(o.z >> 16);

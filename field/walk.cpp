@@ -22,7 +22,6 @@
 
 namespace qv {
 
-
 namespace {
 
 constexpr int32_t kGlideSpeeds[3] = {23592, 11796, 47184};
@@ -38,20 +37,24 @@ struct FootstepPair {
 constexpr FootstepPair kFootsteps[10] = {{-1, -1}, {30, 31}, {32, 33}, {34, 35}, {36, 37},
                                          {40, 41}, {61, 62}, {-1, -1}, {-1, -1}, {-1, -1}};
 
-int SpeedClass(const ActorRecord& a) { return a.speedClass <= 2 ? a.speedClass : 0; }
-
-int32_t Cos(int yaw) { return SineTable[size_t((yaw + 64) & 255)]; }
-int32_t Sin(int yaw) { return SineTable[size_t(yaw & 255)]; }
-
-void SetAnimation(int id, int variant) { SetPartyActorModel(id, -1, variant); }
-
-int Yaw(const SceneObject& o) { return o.yaw & 255; }
-void TurnBy(SceneObject& o, int turn) {
-    if (turn == 1) o.yaw = uint16_t((o.yaw - kTurnStep) & 255);
-    if (turn == 2) o.yaw = uint16_t((o.yaw + kTurnStep) & 255);
+int SpeedClass(const ActorRecord& a) {
+    return a.speedClass <= 2 ? a.speedClass : 0;
 }
 
-int32_t WithFraction(int32_t v, int32_t fraction) { return int32_t((uint32_t(v) & 0xFFFF0000u) | uint32_t(fraction)); }
+int32_t Cos(int yaw) {
+    return SineTable[size_t((yaw + 64) & 255)];
+}
+int32_t Sin(int yaw) {
+    return SineTable[size_t(yaw & 255)];
+}
+
+void SetAnimation(int id, int variant) {
+    SetPartyActorModel(id, -1, variant);
+}
+
+int Yaw(const SceneObject& o) {
+    return o.yaw & 255;
+}
 
 // Move 0 in the walk, run and backward states: turn on the spot or stand.
 void StopMoving(int id, ActorRecord& a, SceneObject& o, int turn) {
@@ -73,14 +76,6 @@ bool StartMove(int id, ActorRecord& a, int move) {
     SetAnimation(id, kAnims[move]);
     a.walkState = kStates[move];
     return true;
-}
-
-struct Velocity {
-    int32_t x = 0, y = 0;
-};
-
-Velocity Along(int yaw, int32_t speed) {
-    return {int32_t((int64_t(Cos(yaw)) * speed) >> 16), int32_t((int64_t(Sin(yaw)) * speed) >> 16)};
 }
 
 // Step 3: the walk state machine.
@@ -163,26 +158,9 @@ void RunWalkState(int id, ActorRecord& a, SceneObject& o, const WalkInputs& in, 
     }
 }
 
-// A walker at or past the centre line of a blocked side is held on it: one exactly on the line
-// stays there instead of stepping past and being pulled back every other tick.
-void PullBack(SceneObject& o, Velocity& v) {
-    const int layer = o.heightLayer;
-    const int32_t fx = o.x & 0xFFFF, fy = o.y & 0xFFFF;
-    bool blocked[4];
-    for (int d = 0; d < 4; ++d) blocked[d] = TestStep(o.x, o.y, d, layer) == 15;
-    if (blocked[0] && fx < kCellCentre) blocked[0] = false;
-    if (blocked[1] && fy < kCellCentre) blocked[1] = false;
-    if (blocked[2] && fx > kCellCentre) blocked[2] = false;
-    if (blocked[3] && fy > kCellCentre) blocked[3] = false;
-    if (blocked[0] || blocked[2]) o.x = WithFraction(o.x, kCellCentre);
-    if (blocked[1] || blocked[3]) o.y = WithFraction(o.y, kCellCentre);
-    if ((blocked[0] && v.x > 0) || (blocked[2] && v.x < 0)) v.x = 0;
-    if ((blocked[1] && v.y > 0) || (blocked[3] && v.y < 0)) v.y = 0;
-}
-
 // Step 9, one axis: crossing into the next cell takes that side's passability.
-void Cross(int id, ActorRecord& a, SceneObject& o, int32_t& pos, int32_t& vel, int plusDir, int minusDir,
-           uint8_t& cell) {
+void Cross(int id, ActorRecord& a, SceneObject& o, int32_t& pos, int32_t& vel, int plusDir,
+           int minusDir, uint8_t& cell) {
     if (((pos + vel) >> 16) != (pos >> 16)) {
         int n = TestStep(o.x, o.y, vel > 0 ? plusDir : minusDir, o.heightLayer);
         if (n == 15) {
@@ -217,7 +195,8 @@ void StepOne(int id) {
     const bool leader = id == PartyIds[0];
 
     if (a.moveRequest && a.glide) {
-        const int32_t tx = int32_t(uint32_t(a.targetCell[0]) << 16), ty = int32_t(uint32_t(a.targetCell[1]) << 16),
+        const int32_t tx = int32_t(uint32_t(a.targetCell[0]) << 16),
+                      ty = int32_t(uint32_t(a.targetCell[1]) << 16),
                       tz = int32_t(uint32_t(a.targetCell[2]) << 16);
         MoveToward(o.x, o.y, o.z, tx, ty, tz, kGlideSpeeds[SpeedClass(a)]);
         int64_t dx = int64_t(o.x) - tx, dy = int64_t(o.y) - ty, dz = int64_t(o.z) - tz;
@@ -234,8 +213,9 @@ void StepOne(int id) {
     if (a.moveRequest == 1 || a.moveRequest == 2) {
         int32_t remaining = 0;
         if (a.moveRequest == 1) {
-            a.targetYaw = uint8_t(FixedAngle(int32_t(uint32_t(a.targetCell[0]) << 16) + 0x8000 - o.x,
-                                             int32_t(uint32_t(a.targetCell[1]) << 16) + 0x8000 - o.y));
+            a.targetYaw =
+                uint8_t(FixedAngle(int32_t(uint32_t(a.targetCell[0]) << 16) + 0x8000 - o.x,
+                                   int32_t(uint32_t(a.targetCell[1]) << 16) + 0x8000 - o.y));
             remaining = CellDistance(a.targetCell[0], a.targetCell[1], o.x, o.y);
         }
         in.check = FieldViewWalkCheck();
@@ -284,7 +264,9 @@ void StepOne(int id) {
     }
 }
 
-uint32_t AnimationStep(const MimEntry& m, uint32_t units) { return m.speed * units / 30; }
+uint32_t AnimationStep(const MimEntry& m, uint32_t units) {
+    return m.speed * units / 30;
+}
 
 void AdvanceShadow(int id, uint32_t units) {
     const SceneObject& o = *PartyActors[size_t(id)].object;
@@ -378,6 +360,36 @@ void AnimateOne(int id, uint32_t units) {
 
 }  // namespace
 
+void TurnBy(SceneObject& o, int turn) {
+    if (turn == 1) o.yaw = uint16_t((o.yaw - kTurnStep) & 255);
+    if (turn == 2) o.yaw = uint16_t((o.yaw + kTurnStep) & 255);
+}
+
+int32_t WithFraction(int32_t v, int32_t fraction) {
+    return int32_t((uint32_t(v) & 0xFFFF0000u) | uint32_t(fraction));
+}
+
+Velocity Along(int yaw, int32_t speed) {
+    return {int32_t((int64_t(Cos(yaw)) * speed) >> 16), int32_t((int64_t(Sin(yaw)) * speed) >> 16)};
+}
+
+// A walker at or past the centre line of a blocked side is held on it: one exactly on the line
+// stays there instead of stepping past and being pulled back every other tick.
+void PullBack(SceneObject& o, Velocity& v) {
+    const int layer = o.heightLayer;
+    const int32_t fx = o.x & 0xFFFF, fy = o.y & 0xFFFF;
+    bool blocked[4];
+    for (int d = 0; d < 4; ++d) blocked[d] = TestStep(o.x, o.y, d, layer) == 15;
+    if (blocked[0] && fx < kCellCentre) blocked[0] = false;
+    if (blocked[1] && fy < kCellCentre) blocked[1] = false;
+    if (blocked[2] && fx > kCellCentre) blocked[2] = false;
+    if (blocked[3] && fy > kCellCentre) blocked[3] = false;
+    if (blocked[0] || blocked[2]) o.x = WithFraction(o.x, kCellCentre);
+    if (blocked[1] || blocked[3]) o.y = WithFraction(o.y, kCellCentre);
+    if ((blocked[0] && v.x > 0) || (blocked[2] && v.x < 0)) v.x = 0;
+    if ((blocked[1] && v.y > 0) || (blocked[3] && v.y < 0)) v.y = 0;
+}
+
 bool AimFromLeader(int tileX, int tileY, LeaderAim* out) {
     const int leader = PartyIds[0];
     if (leader < 0 || leader >= kCharacterCount || !out) return false;
@@ -392,7 +404,9 @@ bool AimFromLeader(int tileX, int tileY, LeaderAim* out) {
     return true;
 }
 
-WalkInputs ReadLeaderWalkInput() { return {FieldViewWalkMove(), FieldViewWalkTurn(), FieldViewWalkCheck()}; }
+WalkInputs ReadLeaderWalkInput() {
+    return {FieldViewWalkMove(), FieldViewWalkTurn(), FieldViewWalkCheck()};
+}
 
 void StepPartyActors() {
     for (int id = 0; id < kCharacterCount; ++id) StepOne(id);
@@ -411,11 +425,14 @@ void SetPartyActorModel(int id, int nameIndex, int variant) {
     if (MimEntry* old = o.descriptor) {
         oldModel = old->modelName;
         // Capture the pose being left so the new animation fades in from it.
-        if (o.transitionVertices && o.transitionNormals && old->vdf && old->ndf && old->keyCount && old->tmd) {
+        if (o.transitionVertices && o.transitionNormals && old->vdf && old->ndf && old->keyCount &&
+            old->tmd) {
             auto* vs = reinterpret_cast<ShortVector*>(MemLock(o.transitionVertices));
             auto* ns = reinterpret_cast<ShortVector*>(MemLock(o.transitionNormals));
-            const int vn = int(std::min<size_t>(old->tmd->vertexCount, MemSize(o.transitionVertices) / sizeof(ShortVector)));
-            const int nn = int(std::min<size_t>(old->tmd->normalCount, MemSize(o.transitionNormals) / sizeof(ShortVector)));
+            const int vn = int(std::min<size_t>(
+                old->tmd->vertexCount, MemSize(o.transitionVertices) / sizeof(ShortVector)));
+            const int nn = int(std::min<size_t>(
+                old->tmd->normalCount, MemSize(o.transitionNormals) / sizeof(ShortVector)));
             std::memset(vs, 0, MemSize(o.transitionVertices));
             std::memset(ns, 0, MemSize(o.transitionNormals));
             ApplyKeyBlend(*old, o.animTime, vs, vn, ns, nn);

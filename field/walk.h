@@ -44,6 +44,20 @@ void AnimatePartyActors(uint32_t units);
 void SetPartyActorModel(int id, int nameIndex, int variant);
 void TogglePartyTranslucency();
 
+// Shared by the party and the map objects' walkers.
+struct SceneObject;
+struct Velocity {
+    int32_t x = 0, y = 0;
+};
+// (cos yaw, sin yaw) x speed, 16.16.
+Velocity Along(int yaw, int32_t speed);
+// Turn 1 lowers the yaw by one step, turn 2 raises it.
+void TurnBy(SceneObject& o, int turn);
+// v with its fraction (the low 16 bits) replaced.
+int32_t WithFraction(int32_t v, int32_t fraction);
+// Holds a walker on the centre line of each blocked side and stops its motion into it.
+void PullBack(SceneObject& o, Velocity& v);
+
 // The leader's inputs for the next tick come from here (the field view's walking input).
 WalkInputs ReadLeaderWalkInput();
 
