@@ -4,10 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
+# After a pull, a stale moc parse cache can leave Qt classes unlinked; have it parse afresh.
+rm -f build-release/CMakeFiles/*_autogen.dir/ParseCache.txt
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BENCH=OFF >/dev/null
-cmake --build build-release --target quorvan setup qvdata
-[ -f build-release/sample.stamp ] || true
-cmake --build build-release
+cmake --build build-release --target quorvan setup qvdata sample_game
 root=$PWD
 if [ "${1:-}" = "setup" ]; then
   # The CD folder: the game's files, install.inf and title.bmp, with the installer beside them.

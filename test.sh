@@ -3,6 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
+# After a pull, a stale moc parse cache can leave Qt classes unlinked; have it parse afresh.
+rm -f build/CMakeFiles/*_autogen.dir/ParseCache.txt
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure -j "$(nproc)" "$@"
