@@ -24,7 +24,7 @@
 #include "platform/single_instance.h"
 #include "resources/game_resources.h"
 #include "../frame/frame_app.h"
-#include "support/temp_dir.h"
+#include "sample_game_run.h"
 #include "tools/gamedata/game_build.h"
 
 namespace qv {
@@ -34,32 +34,8 @@ namespace fs = std::filesystem;
 
 class SampleGamePlay : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override {
-        test::EnsureGameApplication();
-        gamedata::GameBuild build;
-        build.source = fs::path(QV_SOURCE_DIR) / "sample";
-        build.out = dir_.path() / "game";
-        build.pack = GetParam();
-        std::string error;
-        ASSERT_TRUE(gamedata::RunGameBuild(build, &error)) << error;
-        platform::SetGameFolder(build.out);
-        platform::SetSingleInstanceFolderForTests(dir_.path());
-        qputenv("XDG_CONFIG_HOME", dir_.path().string().c_str());
-        // No devices needed: the game runs silent.
-        CGameApp::SetDeviceProbesForTests([] { return 1; }, [] { return 1; });
-        // Every clock reading moves on, so walking, fades and map changes run at loop speed.
-        platform::SetTestClock(0);
-        platform::SetTestClockStep(10);
-    }
-    void TearDown() override {
-        platform::SetTestClockStep(0);
-        platform::SetTestClock(std::nullopt);
-        CGameApp::SetDeviceProbesForTests({}, {});
-        platform::SetSingleInstanceFolderForTests({});
-        qunsetenv("XDG_CONFIG_HOME");
-        platform::SetGameFolder(fs::current_path());
-    }
-    test::TempDir dir_;
+    void SetUp() override { ASSERT_TRUE(run_.Start(GetParam())); }
+    test::SampleGameRun run_;
 };
 
 // The visible text of the message window's lines.
