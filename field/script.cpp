@@ -504,8 +504,13 @@ int ScriptStep(const uint8_t* start) {
                     gScriptWaitArmed = true;
                 // A command handler may have started another script (a map change runs the new
                 // map's init scripts); the node's own next offset applies only to this one.
-                if (gPc.block.data() == b.data() && gPc.offset == at)
-                    gPc.offset = at + U16(b, at + 2);
+                if (gPc.block.data() == b.data() && gPc.offset == at) {
+                    // A next offset inside the node's own four bytes would run it again on
+                    // every tick for ever: the script ends there instead.
+                    uint16_t next = U16(b, at + 2);
+                    if (next < 4 && result == kScriptContinues) result = kScriptEnded;
+                    gPc.offset = at + next;
+                }
                 break;
             }
             default:

@@ -229,6 +229,17 @@ TEST_F(ScriptTest, UnknownNodeKindEndsAndUnknownCommandIsSkipped) {
     EXPECT_EQ(FlagArray[4], 0);
 }
 
+TEST_F(ScriptTest, CommandWhoseNextNodeIsItselfEndsTheScript) {
+    Code c;
+    c.Command(7, {5, 0});  // "SE" 5
+    c.b[2] = 0;            // next offset 0: the node itself
+    ASSERT_EQ(c.b.size(), 6u);
+    std::memcpy(EventCode.data(), c.b.data(), c.b.size());
+    ASSERT_EQ(ScriptStep(EventCode.data()), kScriptContinues);
+    EXPECT_EQ(ScriptStep(nullptr), kScriptEnded);
+    EXPECT_FALSE(IsScriptActive());
+}
+
 TEST_F(ScriptTest, CommandTextWithoutTerminatorEndsTheScript) {
     // "Mes" with a text that runs to the end of the block.
     size_t at = kCodeBlockSize - 8;
