@@ -2,6 +2,7 @@
 // short, so everything read from one is checked before the running game changes.
 #include "field/save.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
