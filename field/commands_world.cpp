@@ -25,7 +25,7 @@
 #include "field/triggers.h"
 #include "field/variables.h"
 #include "field/view_caption.h"
-#include "platform/byte_reader.h"
+#include "platform/bmp8.h"
 #include "platform/clock.h"
 
 namespace qv {
@@ -73,22 +73,9 @@ void ShowBitmap(int n) {
     if (n < 0 || size_t(n) >= BitmapList.Count()) return;
     const auto& buf = gFieldBuffers.color;
     if (!buf.pixels || buf.width < kFieldViewWidth || buf.height < kFieldViewHeight) return;
-    if (auto bytes = PakReadWhole(BitmapList.Name(n))) {
-        platform::ByteReader r(*bytes);
-        r.Seek(10);
-        uint32_t offset = r.U32();
-        if (r.Ok() && offset < bytes->size()) {
-            // 640 x 400, rows stored bottom-up; what the file lacks is left as it was.
-            size_t available = bytes->size() - offset;
-            for (int k = 0; k < kFieldViewHeight; ++k) {
-                size_t start = size_t(k) * kFieldViewWidth;
-                if (start >= available) break;
-                size_t len = std::min<size_t>(kFieldViewWidth, available - start);
-                std::memcpy(buf.pixels + size_t(kFieldViewHeight - 1 - k) * size_t(buf.pitch),
-                            bytes->data() + offset + start, len);
-            }
-        }
-    }
+    // 640 x 400; what the file lacks is left as it was.
+    if (auto bytes = PakReadWhole(BitmapList.Name(n)))
+        platform::ReadBmp8Into(*bytes, platform::Surface8{kFieldViewWidth, kFieldViewHeight, buf.pitch, buf.pixels});
     for (int y = 0; y < buf.height; ++y)
         for (int x = 0; x < buf.width; ++x) buf.pixels[size_t(y) * size_t(buf.pitch) + size_t(x)] += 10;
     FieldViewSetPictureMode(true);

@@ -10,7 +10,7 @@
 #include "field/main_frame.h"
 #include "field/standins.h"
 #include "field/state.h"
-#include "platform/byte_reader.h"
+#include "platform/bmp8.h"
 #include "platform/rand.h"
 
 namespace qv {
@@ -46,24 +46,13 @@ TitleState& Title() {
     return t;
 }
 
-// An 8-bit bitmap read the game's way: the pixel offset at byte 10, rows stored bottom-up.
-// What the file lacks stays zero.
+// A full-screen picture or sprite sheet; what the file lacks stays zero.
 void ReadTitleBitmap(std::string_view path, MemBlock& block, int width, int height) {
     std::memset(block.Data(), 0, block.Size());
     if (path.empty()) return;
     auto bytes = PakReadWhole(path);
     if (!bytes) return;
-    platform::ByteReader r(*bytes);
-    r.Seek(10);
-    uint32_t offset = r.U32();
-    if (!r.Ok() || offset >= bytes->size()) return;
-    size_t available = bytes->size() - offset;
-    for (int k = 0; k < height; ++k) {
-        size_t start = size_t(k) * width;
-        if (start >= available) break;
-        size_t n = std::min<size_t>(width, available - start);
-        std::memcpy(block.Data() + size_t(height - 1 - k) * width, bytes->data() + offset + start, n);
-    }
+    platform::ReadBmp8Into(*bytes, platform::Surface8{width, height, width, block.Data()});
     for (size_t i = 0; i < size_t(width) * height; ++i)
         if (block.Data()[i]) block.Data()[i] = uint8_t(block.Data()[i] + 10);
 }

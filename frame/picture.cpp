@@ -6,7 +6,7 @@
 #include <QPalette>
 
 #include "engine/pak.h"
-#include "frame/bmp8.h"
+#include "platform/bmp8.h"
 
 namespace qv {
 
@@ -90,8 +90,9 @@ bool CPicture::LoadBitmapFile(std::string_view path) {
 
 bool CPicture::LoadBitmapBytes(std::span<const uint8_t> bytes) {
     Clear();
-    auto bmp = ReadBmp8(bytes);
-    if (!bmp) return false;
+    // Panels show uncompressed pictures only.
+    auto bmp = platform::ReadBmp8(bytes);
+    if (!bmp || bmp->compressed) return false;
     auto fileColor = [&](int i) {
         const uint8_t* c = bmp->colors.data() + 4 * i;
         return platform::PaletteEntry{c[2], c[1], c[0], platform::kPcReserved};
@@ -112,12 +113,7 @@ bool CPicture::LoadBitmapBytes(std::span<const uint8_t> bytes) {
     }
     PictureWidth = bmp->width;
     PictureHeight = bmp->height;
-    pixels_.resize(bmp->pixels.size());
-    const size_t w = size_t(bmp->width);
-    for (int y = 0; y < bmp->height; ++y) {  // stored bottom row first
-        const uint8_t* src = bmp->pixels.data() + size_t(bmp->height - 1 - y) * w;
-        std::copy(src, src + w, pixels_.begin() + ptrdiff_t(size_t(y) * w));
-    }
+    pixels_ = std::move(bmp->pixels);
     if (SharedPalette && count > 0) {
         for (uint8_t& p : pixels_) p = uint8_t(p < count ? base + p : base + count - 1);
     }

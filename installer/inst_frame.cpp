@@ -132,8 +132,8 @@ void CInstMain::OnPaint() {
 void CInstMain::BuildBackdrop() {
     QScreen* screen = QGuiApplication::primaryScreen();
     QSize size = screen ? screen->size() : this->size();
-    if (auto dib = ReadBitmapFile(ProgramFolder() / "title.bmp")) {
-        if (auto image = installer::BuildBackdrop(*dib, size.width(), size.height()))
+    if (auto file = ReadBitmapFile(ProgramFolder() / "title.bmp")) {
+        if (auto image = installer::BuildBackdrop(*file, size.width(), size.height()))
             TitleImage = *image;
     }
     update();

@@ -340,6 +340,10 @@ TEST_F(CommandsTest, ProgBitmapReadsBottomUpAndOffsetsColours) {
     std::vector<uint8_t> bmp(1078 + 640 * 400, 0);
     bmp[0] = 'B', bmp[1] = 'M';
     bmp[10] = uint8_t(1078 & 0xFF), bmp[11] = uint8_t(1078 >> 8);
+    bmp[14] = 40;                                        // info header
+    bmp[18] = uint8_t(640 & 0xFF), bmp[19] = uint8_t(640 >> 8);
+    bmp[22] = uint8_t(400 & 0xFF), bmp[23] = uint8_t(400 >> 8);
+    bmp[26] = 1, bmp[28] = 8;                            // one plane, 8 bits
     for (int k = 0; k < 400; ++k) bmp[1078 + size_t(k) * 640] = uint8_t(k % 200);
     std::ofstream(dir.path() / "FACE" / "END.BMP", std::ios::binary)
         .write(reinterpret_cast<const char*>(bmp.data()), std::streamsize(bmp.size()));

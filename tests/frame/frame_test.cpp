@@ -10,7 +10,6 @@
 #include "field/state.h"
 #include "frame/app.h"
 #include "frame/back_wnd.h"
-#include "frame/bmp8.h"
 #include "frame/controls.h"
 #include "frame/disp_wnd.h"
 #include "frame/field_palette.h"
@@ -380,38 +379,6 @@ std::vector<uint8_t> MakeBmp(int32_t w, int32_t h, uint16_t bits = 8, uint32_t c
     return b;
 }
 
-TEST(Bmp8, RefusesWhatItCannotShow) {
-    struct Case {
-        const char* name;
-        std::vector<uint8_t> bytes;
-        bool ok;
-    };
-    std::vector<uint8_t> notBm = MakeBmp(4, 4);
-    notBm[0] = 'X';
-    std::vector<uint8_t> headerOnly = MakeBmp(8, 4);
-    headerOnly.resize(60);
-    std::vector<uint8_t> badOffset = MakeBmp(4, 4);
-    platform::PutU32(&badOffset[10], 0xFFFFFFF0u);
-    const Case cases[] = {
-        {"a plain picture", MakeBmp(8, 4), true},
-        {"an odd width", MakeBmp(5, 3), true},
-        {"not BM", notBm, false},
-        {"4 bits", MakeBmp(8, 4, 4), false},
-        {"run-length", MakeBmp(8, 4, 8, 1), false},
-        {"top-down", MakeBmp(8, -4), false},
-        {"no width", MakeBmp(0, 4), false},
-        {"huge", MakeBmp(100000, 100000, 8, 0, 16), false},
-        {"short pixels", MakeBmp(8, 4, 8, 0, 31), false},
-        {"offset past the end", badOffset, false},
-        {"header only", headerOnly, false},
-    };
-    for (const Case& c : cases) EXPECT_EQ(ReadBmp8(c.bytes).has_value(), c.ok) << c.name;
-    auto odd = ReadBmp8(MakeBmp(5, 3));
-    ASSERT_TRUE(odd);
-    EXPECT_EQ(odd->pixels.size(), 15u);
-    EXPECT_EQ(odd->pixels[5], 8);  // the second row starts after the padding
-}
-
 TEST(Picture, ColoursLandInTheFaceSlots) {
     test::EnsureGameApplication();
     platform::GamePalette palette;
@@ -430,7 +397,9 @@ TEST(Picture, ColoursLandInTheFaceSlots) {
         EXPECT_GE(p, 218);
         EXPECT_LE(p, 245);
     }
+    // Panels refuse 4-bit and run-length pictures.
     EXPECT_FALSE(pic.LoadBitmapBytes(MakeBmp(8, 5, 4)));
+    EXPECT_FALSE(pic.LoadBitmapBytes(MakeBmp(8, 5, 8, 1, 4)));
     EXPECT_EQ(pic.PictureWidth, 0);
     pic.resize(76, 92);
     ASSERT_TRUE(pic.LoadBitmapBytes(MakeBmp(64, 80)));

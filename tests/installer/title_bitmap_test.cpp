@@ -2,62 +2,87 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "platform/bmp8.h"
+#include "support/bmp_bytes.h"
+#include "support/temp_dir.h"
 
 namespace qv::installer {
 namespace {
 
-// The bytes after the 14-byte file header: info header, 256 colours, rows bottom first.
-std::vector<uint8_t> Dib(uint32_t infoSize, int32_t w, int32_t h, size_t pixelBytes) {
-    std::vector<uint8_t> b;
-    auto u32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-    };
-    u32(infoSize);
-    u32(uint32_t(w));
-    u32(uint32_t(h));
-    b.resize(infoSize, 0);
-    for (int i = 0; i < 256; ++i) b.insert(b.end(), {uint8_t(i), uint8_t(255 - i), 7, 0});
-    for (size_t i = 0; i < pixelBytes; ++i) b.push_back(uint8_t(i + 1));
-    return b;
-}
+using test::BmpBytes;
+using test::BmpLayout;
 
 TEST(TitleBitmap, TilesFromTheTopLeftWithRowsStoredBottomFirst) {
-    // 4 x 2: stored rows are 1 2 3 4 (bottom) then 5 6 7 8 (top).
-    auto image = BuildBackdrop(Dib(40, 4, 2, 8), 10, 3);
+    // 4 x 2: stored rows are 1 2 3 4 (bottom) then 11 12 13 14 (top).
+    auto image = BuildBackdrop(BmpBytes({}), 10, 3);
     ASSERT_TRUE(image);
     ASSERT_EQ(image->size(), QSize(10, 3));
     const std::vector<std::vector<int>> want = {
-        {5, 6, 7, 8, 5, 6, 7, 8, 5, 6},
+        {11, 12, 13, 14, 11, 12, 13, 14, 11, 12},
         {1, 2, 3, 4, 1, 2, 3, 4, 1, 2},
-        {5, 6, 7, 8, 5, 6, 7, 8, 5, 6},
+        {11, 12, 13, 14, 11, 12, 13, 14, 11, 12},
     };
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 10; ++x) EXPECT_EQ(image->pixelIndex(x, y), want[y][x]) << x << "," << y;
     // Colour entries are blue, green, red, reserved.
-    EXPECT_EQ(image->color(5), qRgb(7, 250, 5));
+    EXPECT_EQ(image->color(5), qRgb(5, 250, 7));
 }
 
-TEST(TitleBitmap, PicturesWeCannotTileAreRefused) {
-    struct Case {
-        const char* name;
-        std::vector<uint8_t> dib;
-    };
-    const Case cases[] = {
-        {"width not a multiple of 4", Dib(40, 3, 2, 6)},
-        {"pixels cut short", Dib(40, 4, 2, 7)},
-        {"top-down height", Dib(40, 4, -2, 8)},
-        {"zero width", Dib(40, 0, 2, 8)},
-        {"info size past the end", [] {
-             auto d = Dib(40, 4, 2, 8);
-             d[0] = 0xFF, d[1] = 0xFF, d[2] = 0xFF, d[3] = 0x7F;
-             return d;
-         }()},
-        {"huge picture", Dib(40, 1 << 20, 1 << 20, 8)},
-        {"nothing", {}},
-    };
-    for (const auto& c : cases) EXPECT_FALSE(BuildBackdrop(c.dib, 640, 480)) << c.name;
+TEST(TitleBitmap, EditorsPicturesTileAsDrawn) {
+    // A 200-colour picture whose pixels sit past a gap, an odd width, and top-down rows.
+    for (BmpLayout l : {BmpLayout{.colorsUsed = 200, .gap = 12}, BmpLayout{.width = 3, .height = 2},
+                        BmpLayout{.width = 4, .height = -2}}) {
+        auto image = BuildBackdrop(BmpBytes(l), 7, 2);
+        ASSERT_TRUE(image);
+        const int top = l.height < 0 ? 1 : 11;
+        for (int x = 0; x < 7; ++x) EXPECT_EQ(image->pixelIndex(x, 0), top + x % l.width) << l.width;
+    }
+}
+
+TEST(TitleBitmap, ReadsAPictureQtWrote) {
+    // An independent writer: Qt's own BMP output of a 7 x 5, 200-colour picture (Qt writes
+    // fewer colours as a 4-bit picture).
+    QImage drawn(7, 5, QImage::Format_Indexed8);
+    QList<QRgb> colours;
+    for (int i = 0; i < 200; ++i) colours.push_back(qRgb(i, 255 - i, i / 2));
+    drawn.setColorTable(colours);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x) drawn.setPixel(x, y, uint(x + 30 * y));
+    QByteArray saved;
+    QBuffer out(&saved);
+    out.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(drawn.save(&out, "BMP"));
+    const std::span<const uint8_t> file(reinterpret_cast<const uint8_t*>(saved.constData()), size_t(saved.size()));
+    auto bmp = platform::ReadBmp8(file);
+    ASSERT_TRUE(bmp);
+    ASSERT_EQ(bmp->width, 7);
+    ASSERT_EQ(bmp->height, 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x) EXPECT_EQ(bmp->pixels[size_t(y * 7 + x)], x + 30 * y) << x << "," << y;
+    auto image = BuildBackdrop(file, 7, 5);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->color(image->pixelIndex(3, 2)), qRgb(63, 192, 31));
+}
+
+TEST(TitleBitmap, PicturesWeCannotReadAreRefused) {
+    auto cut = BmpBytes({});
+    cut.pop_back();
+    for (const auto& bytes : {BmpBytes({.bits = 24}), cut, BmpBytes({.width = 0}), std::vector<uint8_t>{}})
+        EXPECT_FALSE(BuildBackdrop(bytes, 640, 480));
+}
+
+TEST(TitleBitmap, ReadsTheWholeFile) {
+    test::TempDir dir;
+    const auto bytes = BmpBytes({});
+    std::ofstream(dir.path() / "title.bmp", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    EXPECT_EQ(ReadBitmapFile(dir.path() / "title.bmp"), bytes);
 }
 
 }  // namespace
