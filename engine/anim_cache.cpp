@@ -132,11 +132,10 @@ bool ReadDiff(std::span<const uint8_t> bytes, DiffEntry& out) {
             r.Skip(size_t(n) * 8);
             continue;
         }
-        // Keys change at most the 512 elements of the draw's scratch, from a table of 8192.
-        if (start > size_t(kMaxModelVertices) || n > size_t(kMaxModelVertices) - start ||
-            diffs.size() + n > size_t(kMaxDifferences))
-            return false;
-        out.start[kept] = uint16_t(start);
+        // The work table holds 8192 differences; a key reaching past the model is clipped by
+        // the blend, and a start past what the index holds changes nothing rather than wrapping.
+        if (diffs.size() + n > size_t(kMaxDifferences)) return false;
+        out.start[kept] = uint16_t(std::min<uint32_t>(start, 0xFFFF));
         out.first[kept] = uint16_t(diffs.size());
         for (uint32_t i = 0; i < n; ++i) {
             ShortVector v;

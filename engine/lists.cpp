@@ -1,5 +1,6 @@
 #include "engine/lists.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -104,28 +105,112 @@ std::span<const CatalogueList> CatalogueLists() {
     return kLists;
 }
 
-std::vector<ListEntry> ParseListFile(std::span<const uint8_t> bytes) {
-    std::vector<ListEntry> entries;
-    TextLineReader lines(bytes);
-    std::string_view line;
-    bool endedWithLf = false;
-    while (lines.Next(line, endedWithLf)) {
-        // A last line without its line feed never made it into the lists.
-        if (!endedWithLf) break;
-        if (line.empty() || line[0] == '#') continue;
-        std::string_view word =
-            CutSjis(FirstWord(line.substr(0, kEntryLineCut)), kListEntrySize - 1);
-        ListEntry e;
-        std::memcpy(e.name.data(), word.data(), word.size());
-        entries.push_back(e);
+namespace {
+
+// A list line lands in a buffer this big; the rest of a longer line is read and dropped.
+constexpr int kListLineBuffer = 1024;
+using ListLine = std::array<char, kListLineBuffer>;
+
+struct HandleLines {
+    PakHandle h;
+    char* Gets(char* buf, int n) { return PakGets(buf, n, h); }
+    long Tell() { return PakTell(h); }
+    void Rewind() { PakRewind(h); }
+};
+
+struct ByteLines {
+    std::span<const uint8_t> bytes;
+    size_t pos = 0;
+    char* Gets(char* buf, int n) { return GetsFromBytes(buf, n, bytes, pos); }
+    long Tell() { return long(pos); }
+    void Rewind() { pos = 0; }
+};
+
+// Whether the got bytes just read end with the line's end (a CR LF leaves LF and a zero).
+bool LineEnded(const ListLine& line, long got) {
+    if (got < 1) return false;
+    const char last = line[size_t(got - 1)];
+    return last == '\n' || (last == 0 && got >= 2 && line[size_t(got - 2)] == '\n');
+}
+
+template <class Lines>
+bool NextListLine(Lines& lines, ListLine& line) {
+    long before = lines.Tell();
+    if (!lines.Gets(line.data(), kListLineBuffer - 2)) return false;
+    long got = lines.Tell() - before;
+    if (LineEnded(line, got)) return true;
+    ListLine rest;
+    do {
+        before = lines.Tell();
+        if (!lines.Gets(rest.data(), kListLineBuffer - 2)) break;
+        got = lines.Tell() - before;
+    } while (!LineEnded(rest, got));
+    return true;
+}
+
+// Empty lines (and CR LF ones, and those a carriage return opens) and comments carry no entry.
+bool IsEntryLine(const ListLine& line) {
+    return line[0] != '\n' && line[0] != '#';
+}
+
+void StoreEntry(ListLine& line, ListEntry& entry) {
+    line[kEntryLineCut] = 0;
+    std::string_view word = CutSjis(FirstWord(line.data()), kListEntrySize - 1);
+    entry = ListEntry{};
+    std::memcpy(entry.name.data(), word.data(), word.size());
+}
+
+template <class Lines>
+int CountEntries(Lines& lines) {
+    ListLine line;
+    int count = 0;
+    while (NextListLine(lines, line))
+        if (IsEntryLine(line)) ++count;
+    lines.Rewind();
+    return count;
+}
+
+template <class Lines>
+bool ReadEntry(Lines& lines, ListEntry& entry) {
+    ListLine line;
+    while (NextListLine(lines, line)) {
+        if (!IsEntryLine(line)) continue;
+        StoreEntry(line, entry);
+        return true;
     }
+    return false;
+}
+
+template <class Lines>
+std::vector<ListEntry> ReadAllEntries(Lines& lines) {
+    std::vector<ListEntry> entries(size_t(CountEntries(lines)));
+    for (auto& e : entries) ReadEntry(lines, e);
     return entries;
 }
 
+}  // namespace
+
+int CountListEntries(PakHandle h) {
+    HandleLines lines{h};
+    return CountEntries(lines);
+}
+
+bool ReadListEntry(PakHandle h, ListEntry& entry) {
+    HandleLines lines{h};
+    return ReadEntry(lines, entry);
+}
+
+std::vector<ListEntry> ParseListFile(std::span<const uint8_t> bytes) {
+    ByteLines lines{bytes};
+    return ReadAllEntries(lines);
+}
+
 int LoadListFile(std::string_view path, NameList& list) {
-    auto bytes = PakReadWhole(path);
-    if (!bytes) return 0;
-    list.Assign(ParseListFile(*bytes));
+    PakHandle h = PakOpen(path, "rt");
+    if (!h) return 0;
+    HandleLines lines{h};
+    list.Assign(ReadAllEntries(lines));
+    PakClose(h);
     return 1;
 }
 
@@ -180,7 +265,7 @@ std::optional<std::string> FormatNameTemplate(std::string_view tmpl, std::span<c
         if (n < 0 || size_t(n) >= sizeof buf) return std::nullopt;
         out.append(buf, size_t(n));
     }
-    if (used != args.size()) return std::nullopt;
+    // Arguments the template does not use are left over, as a C formatter leaves them.
     return out;
 }
 

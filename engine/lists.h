@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/pak.h"
+
 namespace qv {
 
 inline constexpr size_t kListEntrySize = 32;
@@ -61,7 +63,11 @@ struct CatalogueList {
 // The nineteen, in loading order.
 std::span<const CatalogueList> CatalogueLists();
 
-// The entries of a list file's bytes: one per line that is neither empty nor a comment.
+// The number of entry lines from the handle's position to its end; rewinds the handle.
+int CountListEntries(PakHandle h);
+// Skips to the next entry line and stores its first word; false when no entry line is left.
+bool ReadListEntry(PakHandle h, ListEntry& entry);
+// The entries of a list file's bytes, read by the same line rules.
 std::vector<ListEntry> ParseListFile(std::span<const uint8_t> bytes);
 // 1 when loaded, 0 when the file cannot be read.
 int LoadListFile(std::string_view path, NameList& list);
@@ -70,8 +76,8 @@ int LoadListFiles();
 void FreeListFiles();
 
 // Formats a file-name template taken from a list: only integer conversions (d, i, u, x, X with
-// an optional 0 or - flag and a width of at most two digits) and "%%" are accepted, and exactly
-// as many conversions as there are arguments. Anything else is refused (nullopt).
+// an optional 0 or - flag and a width of at most two digits) and "%%" are accepted, and no more
+// conversions than there are arguments; fewer leave the rest unused. Anything else is refused.
 std::optional<std::string> FormatNameTemplate(std::string_view tmpl, std::span<const int> args);
 
 // "%s%02x" of a model base name and its variant; empty when the index names nothing.

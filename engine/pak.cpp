@@ -410,16 +410,18 @@ long PakTell(PakHandle h) {
     return IsOpen(h) ? long(h->pos) : 0;
 }
 
-char* PakGets(char* buf, int n, PakHandle h) {
-    if (!IsOpen(h) || !buf) return nullptr;
+namespace {
+
+// The text-mode line read both the handles and in-memory bytes share; next() gives -1 at the end.
+template <class Next>
+char* GetsLine(char* buf, int n, int prev, Next next) {
     if (n < 0) {
         buf[0] = 0;
         return buf;
     }
-    int prev = PrevByte(*h);
     long i = 0;
     while (i <= long(n)) {
-        int c = NextByte(*h);
+        int c = next();
         if (c < 0) return nullptr;
         if (c == '\r') {
             buf[i++] = '\n';
@@ -433,6 +435,20 @@ char* PakGets(char* buf, int n, PakHandle h) {
     }
     buf[i] = 0;
     return buf;
+}
+
+}  // namespace
+
+char* PakGets(char* buf, int n, PakHandle h) {
+    if (!IsOpen(h) || !buf) return nullptr;
+    return GetsLine(buf, n, PrevByte(*h), [h] { return NextByte(*h); });
+}
+
+char* GetsFromBytes(char* buf, int n, std::span<const uint8_t> bytes, size_t& pos) {
+    if (!buf) return nullptr;
+    if (pos > bytes.size()) pos = bytes.size();
+    int prev = pos > 0 ? bytes[pos - 1] : -1;
+    return GetsLine(buf, n, prev, [&] { return pos < bytes.size() ? int(bytes[pos++]) : -1; });
 }
 
 void PakRewind(PakHandle h) {

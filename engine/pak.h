@@ -45,7 +45,11 @@ void PakClose(PakHandle h);
 size_t PakRead(void* dst, size_t itemSize, size_t itemCount, PakHandle h);
 int PakSeek(PakHandle h, long offset, int whence);
 long PakTell(PakHandle h);
+// Stores up to n + 1 bytes and a terminator (buf holds n + 2): CR becomes LF, CR LF one LF
+// followed by a zero; null at the end, so a last line without a line feed is never delivered.
 char* PakGets(char* buf, int n, PakHandle h);
+// The same line read over bytes in memory, from pos, which moves past what was read.
+char* GetsFromBytes(char* buf, int n, std::span<const uint8_t> bytes, size_t& pos);
 void PakRewind(PakHandle h);
 
 // Opens, reads the whole file and closes it: the common case for loaders.

@@ -65,8 +65,8 @@ TEST(DiffRead, CountsAndStartsStayInsideTheirTables) {
     } cases[] = {
         {"sixteen keys keep an end mark", 16, 0, 1, true, 16},
         {"more keys than the table: the first sixteen", 40, 0, 1, true, 16},
-        {"past the 512 elements", 1, 500, 13, false, 0},
-        {"start far out", 1, 0x10000, 1, false, 0},
+        {"past the 512 elements: clipped when blended", 1, 500, 13, true, 1},
+        {"start far out", 1, 0x10000, 1, true, 1},
         {"more than 8192 differences", 1, 0, 9000, false, 0},
     };
     for (auto c : cases) {
@@ -81,6 +81,7 @@ TEST(DiffRead, CountsAndStartsStayInsideTheirTables) {
         if (!c.ok) continue;
         EXPECT_EQ(d.first[c.kept], c.kept * c.n) << c.what;
         EXPECT_EQ(d.first[c.kept - 1], (c.kept - 1) * c.n) << c.what;
+        EXPECT_EQ(d.start[0], std::min<uint32_t>(c.start, 0xFFFF)) << c.what;
         MemFree(d.differences);
     }
     // A block cut short by the end of the file ends the reading.
@@ -261,6 +262,19 @@ TEST_F(CharacterFiles, TwoKeyBlend) {
         EXPECT_EQ(normals[0], c.normal0) << c.time;
         EXPECT_EQ(normals[1], (ShortVector{4096, 0, 0})) << c.time;
     }
+    EXPECT_EQ(MimRelease(mim), 0);
+}
+
+TEST_F(CharacterFiles, KeysReachingPastTheModelLoadAndAreClipped) {
+    WriteTwoKeyModel("");
+    // Key 0 runs one vertex past the model, key 1 starts far beyond it.
+    Write("M.VDF", gamedata::WriteDiff({{0, 3, {{0, 0, -100}, {7, 7, 7}}}, {0, 600, {{1, 1, 1}}}}));
+    Write("M.MIM", TwoKeyMim("M").b);
+    MimEntry* mim = MimLoad("M");
+    ASSERT_NE(mim, nullptr);
+    std::vector<ShortVector> normals;
+    EXPECT_EQ(Blend(*mim, 150, normals),
+              (std::vector<ShortVector>{{0, 0, 0}, {100, 0, 0}, {0, 100, 0}, {0, 0, 0}}));
     EXPECT_EQ(MimRelease(mim), 0);
 }
 

@@ -55,12 +55,41 @@ TEST(ListFileTest, LineRules) {
          {"\x8a\xbf"}},
         {"hash inside a line is part of the word", "a#b\n", {"a#b"}},
         {"zero byte ends the line", std::string("ab\0cd\n", 6), {"ab"}},
+        {"a line opening with a zero byte is an empty entry",
+         std::string("\0zero\nnext\n", 11),
+         {"", "next"}},
+        {"a carriage return first reads as an empty line", "\rskip\nnext\n", {"next"}},
+        {"CR CR LF is skipped", "\r\r\nnext\r\n", {"next"}},
+        {"a lone carriage return does not end the line", "a\rb\nc\n", {"a", "c"}},
         {"empty file", "", {}},
         {"a very long line is one entry",
          std::string(3000, 'z') + "\nnext\n",
          {std::string(31, 'z'), "next"}},
     };
     for (const auto& c : cases) EXPECT_EQ(Names(c.file), c.names) << c.what;
+}
+
+TEST(ListFileTest, CountAndReadThroughAHandle) {
+    test::TempDir dir;
+    std::filesystem::create_directory(dir.path() / "data");
+    platform::SetGameFolder(dir.path());
+    std::ofstream(dir.path() / "data" / "t.lst", std::ios::binary)
+        << std::string("first\r\n# c\n\rx\n\0\nlast\n", 21);
+    PakInit();
+    PakHandle h = PakOpen("data\\t.lst", "rt");
+    ASSERT_NE(h, nullptr);
+    char skip[16];
+    ASSERT_NE(PakGets(skip, 14, h), nullptr);
+    // Counted from where the handle stands, then back to the start.
+    EXPECT_EQ(CountListEntries(h), 2);
+    EXPECT_EQ(PakTell(h), 0);
+    Strings names;
+    ListEntry e;
+    while (ReadListEntry(h, e)) names.emplace_back(e.View());
+    EXPECT_EQ(names, (Strings{"first", "", "last"}));
+    PakClose(h);
+    PakFreeAll();
+    platform::SetGameFolder(std::filesystem::current_path());
 }
 
 TEST(ListFileTest, LookupsOutsideTheListNameNothing) {
@@ -97,8 +126,8 @@ TEST(ListFileTest, TemplateFormatter) {
         {"%*d", {1}, std::nullopt},
         {"%100d", {1}, std::nullopt},
         {"%d%d", {1}, std::nullopt},
-        {"%d", {1, 2}, std::nullopt},
-        {"plain", {1}, std::nullopt},
+        {"%d", {1, 2}, "1"},
+        {"plain", {1}, "plain"},
         {"tail%", {}, std::nullopt},
         {"", {}, ""},
     };
@@ -147,7 +176,7 @@ TEST(ListFileTest, LoadsAllNineteenAndNamesTheFileThatIsMissing) {
         {"map.lst", nullptr, "map.lst error"},
         {"bitmap.lst", nullptr, "bitmap.lst error"},
         {"face.lst", "FACE\\%s.BMP\n", "face.lst error"},
-        {"face.lst", "FACE\\F%02d.BMP\n", "face.lst error"},
+        {"face.lst", "FACE\\F%*d.BMP\n", "face.lst error"},
         {"data.lst", "a\nb\nEQ%n\nEF%d\n", "data.lst error"},
         {"data.lst", "a\nb\nEQ%d\nEF%d%d\n", "data.lst error"},
     };
