@@ -1,16 +1,29 @@
-// Until battles exist a battle is over as soon as it begins, and won.
+// What the field calls: a battle is prepared here and then stepped once per tick.
 #include "battle/battle.h"
 
-#include "field/variables.h"
+#include "battle/records.h"
+#include "battle/state.h"
+#include "field/catalogues.h"
+#include "platform/rand.h"
 
 namespace qv {
 
-void BeginBattle(int) {}
-void SetEscapeForbidden(int) {}
-void ClearRememberedCommands() {}
-int BattleStep() {
-    SetFlag(kFlagBattleOutcome, 1);
-    return 1;
+void BeginBattle(int formationId) {
+    const Formation& f = FindFormation(int16_t(formationId));
+    BattleFormation = f;
+    BattleFormationId = formationId;
+    BattleState = kBattleStateStart;
+    RewardItem = 0;
+    RewardExp.fill(0);
+    RewardGold = 0;
+    BattleSong = f.song;
+    StageIndex = platform::Rand() % 180 / 10;
+    NoRewardsFlag = f.noRewards;
+    DefeatContinuesFlag = f.defeatContinues;
 }
+
+void SetEscapeForbidden(int forbidden) { EscapeForbidden = forbidden & 1; }
+
+void ClearRememberedCommands() { RememberedCommands.fill(BattleAction{}); }
 
 }  // namespace qv

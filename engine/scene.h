@@ -39,6 +39,7 @@ struct SceneObject {
     TimEntry* sprite = nullptr;  // battle sprites draw this texture instead of a model
     std::array<MimEntry*, 8> attachments{};  // per attachment slot, battle only
     int32_t drawFlags = 0;  // battle: 0 = model, else sprite half-size (bit 15: in pixels)
+    int32_t visible = 0;    // battle objects are drawn only while set
 };
 
 // Light direction in view space, 4.12.
