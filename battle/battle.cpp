@@ -8,7 +8,12 @@
 
 namespace qv {
 
-void BeginBattle(int formationId) {
+GameBattles& GameBattlePort() {
+    static GameBattles port;
+    return port;
+}
+
+void GameBattles::BeginBattle(int formationId) {
     const Formation& f = FindFormation(int16_t(formationId));
     BattleFormation = f;
     BattleFormationId = formationId;
@@ -22,8 +27,11 @@ void BeginBattle(int formationId) {
     DefeatContinuesFlag = f.defeatContinues;
 }
 
-void SetEscapeForbidden(int forbidden) { EscapeForbidden = forbidden & 1; }
+void GameBattles::SetEscapeForbidden(int forbidden) { EscapeForbidden = forbidden & 1; }
 
-void ClearRememberedCommands() { RememberedCommands.fill(BattleAction{}); }
+void GameBattles::ClearRememberedCommands() { RememberedCommands.fill(BattleAction{}); }
+
+// The camera itself moves with the battle presentation; until then only the mode is kept.
+void GameBattles::SetCameraMode(int mode) { cameraMode_ = (mode >= 1 && mode <= 5) ? mode : 0; }
 
 }  // namespace qv

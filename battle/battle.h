@@ -1,12 +1,26 @@
 #pragma once
-// Battle set-up and the battle's per-tick step.
+// The battle module as the field reaches it: its implementation of the field's battle port,
+// installed by the program at start-up.
+#include <cstdint>
+
+#include "field/battle_port.h"
 
 namespace qv {
 
-void BeginBattle(int formationId);
-void SetEscapeForbidden(int forbidden);
-void ClearRememberedCommands();
-// One battle tick; non-zero once the battle is over (outcome in flag 8189).
-int BattleStep();
+class GameBattles : public BattlePort {
+public:
+    void BeginBattle(int formationId) override;
+    void SetEscapeForbidden(int forbidden) override;
+    void ClearRememberedCommands() override;
+    int Step() override;  // the battle state machine (battle/state.cpp)
+    void SetCameraMode(int mode) override;
+    int32_t CameraMode() const override { return cameraMode_; }
+
+private:
+    int32_t cameraMode_ = 0;
+};
+
+// The one battle port the program installs.
+GameBattles& GameBattlePort();
 
 }  // namespace qv

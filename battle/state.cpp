@@ -12,7 +12,7 @@ std::array<int32_t, 4> PartyIdList{};
 std::array<int32_t, 5> EnemyIdList{};
 
 // Until the turn loop is in, a battle is won as soon as it begins.
-int BattleStep() {
+int GameBattles::Step() {
     SetFlag(kFlagBattleOutcome, 1);
     BattleState = kBattleStateStart;
     return 1;

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "battle/battle.h"
 #include "engine/sound.h"
+#include "field/battle_port.h"
 #include "field/catalogues.h"
 #include "field/commands.h"
 #include "field/items.h"

@@ -2,6 +2,7 @@
 // the camera.
 #include "engine/lists.h"
 #include "engine/scene.h"
+#include "field/battle_port.h"
 #include "field/commands.h"
 #include "field/geometry.h"
 #include "field/map.h"
@@ -12,7 +13,6 @@
 #include "field/triggers.h"
 #include "field/variables.h"
 #include "field/walk.h"
-#include "battle/battle.h"
 
 namespace qv {
 

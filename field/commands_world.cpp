@@ -20,7 +20,6 @@
 #include "field/roster.h"
 #include "field/save.h"
 #include "field/scenario.h"
-#include "field/standins.h"
 #include "field/state.h"
 #include "field/triggers.h"
 #include "field/variables.h"
@@ -39,7 +38,7 @@ constexpr int kFadeSpan = 255;  // one blend step per millisecond
 // The blend runs with the real-time clock; a fade in ends on an unnoticeable blend of 1.
 // Without a field view there is nothing to fade.
 void Fade(int32_t r, int32_t g, int32_t b, bool out) {
-    if (!gFieldView) return;
+    if (!GetFieldDisplay()) return;
     uint32_t start = platform::TimeGetTime();
     for (;;) {
         uint32_t elapsed = platform::TimeGetTime() - start;
@@ -51,7 +50,7 @@ void Fade(int32_t r, int32_t g, int32_t b, bool out) {
 }
 
 void SetColorScale(int32_t r, int32_t g, int32_t b) {
-    if (gFieldView) gFieldView->SetColorScale(r, g, b);
+    if (FieldDisplay* v = GetFieldDisplay()) v->SetColorScale(r, g, b);
 }
 
 // Remembered by "ENDING" 1 for "ENDING" 0.

@@ -4,6 +4,7 @@
 // read the walking input. The field view window owns the buffers and lends them here when it is
 // created; tests lend buffers of their own.
 #include <cstdint>
+#include <string>
 
 #include "platform/surface8.h"
 
@@ -48,10 +49,13 @@ public:
     virtual void SetPictureMode(bool on) = 0;
     virtual bool PictureMode() const = 0;
     virtual const WalkInput& Walk() const = 0;
+    // Shows the field view and makes it the active window.
+    virtual void Show() = 0;
+    // A Shift-JIS caption (a map name, a tower floor).
+    virtual void SetCaption(const std::string& sjis) = 0;
+    // The plain arrow in place of the walking cursors (after the ending).
+    virtual void SetArrowCursor() = 0;
 };
-
-// Set when the field view window is created; null in tests that run no window.
-inline FieldDisplay* gFieldView = nullptr;
 
 // The map's palette planes (R[256], G[256], B[256]) to the field view; null keeps them.
 // Nothing happens while there is no field view.

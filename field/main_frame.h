@@ -10,6 +10,16 @@
 namespace qv {
 
 class FieldDisplay;
+class MessageDisplay;
+class ShopDisplay;
+class PartyDisplay;
+class ParameterDisplay;
+class BookDisplay;
+class MovieDisplay;
+class BattleViewDisplay;     // battle/battle_display.h
+class BattleCommandDisplay;  // battle/battle_display.h
+
+inline constexpr int kParameterWindowCount = 4;
 
 class MainFrame : public MidiNotifyTarget {
 public:
@@ -31,6 +41,10 @@ public:
     virtual void HideChildren() = 0;
     virtual void RestoreChildren() = 0;
 
+    // The game windows' saved layouts, read once per run when the game is first entered.
+    virtual void LoadGameWindowLayouts() = 0;
+
+    // The party window's tree and the parameter windows of the party members.
     virtual void RefreshParty() = 0;
     virtual void RefreshItemList() = 0;
     virtual void RefreshGold() = 0;
@@ -43,7 +57,18 @@ public:
     // Writes palette entries; true when the caller must present again to show the change.
     virtual bool ApplyPaletteEntries(int first, std::span<const platform::PaletteEntry> e) = 0;
 
-    virtual FieldDisplay* GetFieldView() = 0;
+    // The displays the game logic draws and asks through; each is null while its window does
+    // not exist. This is the only way from the game logic to a window.
+    virtual FieldDisplay* GetFieldDisplay() = 0;
+    virtual MessageDisplay* GetMessageDisplay() = 0;  // the message and choice windows
+    virtual ShopDisplay* GetShopDisplay() = 0;
+    virtual PartyDisplay* GetPartyDisplay() = 0;
+    // slot 0 .. kParameterWindowCount - 1; null outside
+    virtual ParameterDisplay* GetParameterDisplay(int slot) = 0;
+    virtual BattleViewDisplay* GetBattleViewDisplay() = 0;
+    virtual BattleCommandDisplay* GetBattleCommandDisplay() = 0;
+    virtual BookDisplay* GetBookDisplay() = 0;
+    virtual MovieDisplay* GetMovieDisplay() = 0;
 };
 
 // Set once at start-up by the application; null in tests that run no frame.
@@ -53,9 +78,15 @@ inline MainFrame* gMainFrame = nullptr;
 extern int32_t DebugMode;
 extern int32_t NoRandomEncounters;
 
-// Frame operations the state machines use when the game is entered or left.
-void LoadGameWindowLayouts();  // the game windows' saved layouts, once per run
-void HideParameterWindows();
-void ShowPartyWindow(bool show);
+// The displays of the frame in gMainFrame; null while there is no frame or no such window.
+FieldDisplay* GetFieldDisplay();
+MessageDisplay* GetMessageDisplay();
+ShopDisplay* GetShopDisplay();
+PartyDisplay* GetPartyDisplay();
+ParameterDisplay* GetParameterDisplay(int slot);
+BattleViewDisplay* GetBattleViewDisplay();
+BattleCommandDisplay* GetBattleCommandDisplay();
+BookDisplay* GetBookDisplay();
+MovieDisplay* GetMovieDisplay();
 
 }  // namespace qv

@@ -1,6 +1,6 @@
 #pragma once
-// How the game logic opens the message and choice windows. The windows register themselves
-// here when they are created; without them (tests, start-up) nothing is shown and nothing waits.
+// How the game logic opens the message and choice windows (MainFrame hands the display out);
+// without them (tests, start-up) nothing is shown and nothing waits.
 namespace qv {
 
 class MessageDisplay {
@@ -12,8 +12,6 @@ public:
     // Two zero-terminated Shift-JIS answers; the answer lands in LastChoice.
     virtual void ShowChoice(const char* first, const char* second) = 0;
 };
-
-inline MessageDisplay* gMessageDisplay = nullptr;
 
 void ShowMessage(const char* sjisText);
 void ShowChoice(const char* first, const char* second);

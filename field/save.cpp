@@ -9,9 +9,9 @@
 #include <fstream>
 #include <vector>
 
-#include "battle/battle.h"
 #include "engine/lists.h"
 #include "engine/scene.h"
+#include "field/battle_port.h"
 #include "field/commands.h"
 #include "field/map.h"
 #include "field/roster.h"

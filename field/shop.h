@@ -1,6 +1,6 @@
 #pragma once
-// How "CallShop" reaches the shop window: the window registers itself here when it is created.
-// Without one (tests, before the shop is built) nothing opens and nothing waits.
+// How "CallShop" reaches the shop window (MainFrame hands the display out). Without one
+// (tests, before the shop is built) nothing opens and nothing waits.
 #include <cstdint>
 #include <span>
 
@@ -13,8 +13,6 @@ public:
     virtual void OpenShop(const char* greeting, const char* farewell, const char* afterBuy,
                           const char* afterSell, int rate, std::span<const uint16_t> ids) = 0;
 };
-
-inline ShopDisplay* gShopDisplay = nullptr;
 
 void OpenShop(const char* greeting, const char* farewell, const char* afterBuy,
               const char* afterSell, int rate, std::span<const uint16_t> ids);

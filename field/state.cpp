@@ -2,20 +2,23 @@
 
 #include <algorithm>
 
-#include "battle/battle.h"
 #include "engine/anim_cache.h"
 #include "engine/lists.h"
 #include "engine/music.h"
 #include "engine/pak.h"
 #include "engine/scene.h"
+#include "field/battle_port.h"
+#include "field/book_display.h"
 #include "field/catalogues.h"
+#include "field/field_view.h"
 #include "field/main_frame.h"
 #include "field/map.h"
+#include "field/movie_display.h"
+#include "field/party_display.h"
 #include "field/roster.h"
 #include "field/save.h"
 #include "field/scenario.h"
 #include "field/script.h"
-#include "field/standins.h"
 #include "field/triggers.h"
 #include "field/variables.h"
 #include "field/walk.h"
@@ -55,7 +58,7 @@ void EnterGame() {
     FieldViewSetPictureMode(false);
     if (UnloadTitleScreen()) {
         if (FirstEntry) {
-            LoadGameWindowLayouts();
+            if (gMainFrame) gMainFrame->LoadGameWindowLayouts();
             FirstEntry = 0;
         } else {
             HideParameterWindows();

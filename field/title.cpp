@@ -8,7 +8,7 @@
 #include "engine/pak.h"
 #include "field/field_view.h"
 #include "field/main_frame.h"
-#include "field/standins.h"
+#include "field/party_display.h"
 #include "field/state.h"
 #include "platform/bmp8.h"
 #include "platform/rand.h"

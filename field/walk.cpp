@@ -16,7 +16,6 @@
 #include "field/map.h"
 #include "field/roster.h"
 #include "field/script.h"
-#include "field/standins.h"
 #include "field/triggers.h"
 #include "field/variables.h"
 

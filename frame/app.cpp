@@ -7,12 +7,24 @@
 #include <QThread>
 #include <QUrl>
 
+#include "battle/battle.h"
+#include "engine/anim_cache.h"
+#include "engine/lists.h"
 #include "engine/memory.h"
+#include "engine/model_cache.h"
 #include "engine/pak.h"
+#include "engine/sound.h"
+#include "field/catalogues.h"
+#include "field/items.h"
+#include "field/map.h"
+#include "field/roster.h"
+#include "field/scenario.h"
+#include "field/script_commands.h"
+#include "field/state.h"
+#include "field/variables.h"
 #include "frame/about_dlg.h"
 #include "frame/main_wnd.h"
 #include "frame/settings.h"
-#include "frame/standins.h"
 #include "platform/message_box.h"
 #include "platform/single_instance.h"
 #include "platform/thread_priority.h"
@@ -148,6 +160,7 @@ bool CGameApp::InitInstance() {
     Step("CreateFrame");
     frame_ = std::make_unique<CMainWnd>();
     gMainFrame = frame_.get();
+    SetBattlePort(&GameBattlePort());
     if (!frame_->Create()) return false;
     QObject::connect(qApp, &QGuiApplication::applicationStateChanged, frame_.get(),
                      [this](Qt::ApplicationState s) {

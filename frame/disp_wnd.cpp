@@ -8,9 +8,12 @@
 #include <cstring>
 
 #include "field/main_frame.h"
+#include "field/map.h"
+#include "field/script.h"
+#include "field/state.h"
 #include "frame/app.h"
-#include "frame/standins.h"
 #include "platform/clock.h"
+#include "platform/sjis.h"
 
 namespace qv {
 namespace {
@@ -24,32 +27,6 @@ uint32_t Pack(const platform::PaletteEntry& e) {
 }
 
 }  // namespace
-
-void SetBasePalette(const uint8_t* planes) {
-    if (gFieldView) gFieldView->SetBasePalette(planes);
-}
-
-void ClearHold() {
-    if (gFieldView) gFieldView->ClearHold();
-}
-void FieldViewSetPictureMode(bool on) {
-    if (gFieldView) gFieldView->SetPictureMode(on);
-}
-void FieldViewClearScreen() {
-    if (gFieldView) gFieldView->ClearScreen();
-}
-void FieldViewPresent() {
-    if (gFieldView) gFieldView->Present();
-}
-void FieldViewSetPaletteBlend(int32_t red, int32_t green, int32_t blue, int32_t amount) {
-    if (gFieldView) gFieldView->SetPaletteBlend(red, green, blue, amount);
-}
-void FieldViewUpdateWalkInput(bool firstWorldTick) {
-    if (gFieldView) gFieldView->UpdateWalkInput(firstWorldTick);
-}
-int32_t FieldViewWalkMove() { return gFieldView ? gFieldView->Walk().WalkMove : 0; }
-int32_t FieldViewWalkTurn() { return gFieldView ? gFieldView->Walk().WalkTurn : 0; }
-int32_t FieldViewWalkCheck() { return gFieldView ? gFieldView->Walk().WalkCheck : 0; }
 
 CDispSurface::CDispSurface(CDispWnd* owner) : owner_(owner) {
     setFixedSize(kFieldViewWidth, kFieldViewHeight);
@@ -94,7 +71,6 @@ void CDispSurface::leaveEvent(QEvent* e) {
 CDispWnd::CDispWnd() : CGameChild("CDispWnd", QString::fromUtf8("メイン"), Frame::Fixed) {}
 
 CDispWnd::~CDispWnd() {
-    if (gFieldView == this) gFieldView = nullptr;
     if (gFieldBuffers.color.pixels == color_.data()) gFieldBuffers = {};
 }
 
@@ -114,7 +90,6 @@ bool CDispWnd::CreateChild(QMdiArea* area) {
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     CGameChild::CreateChild(area);
     gFieldBuffers = {ColorBuffer(), DepthBuffer()};
-    gFieldView = this;
     std::fill(color_.begin(), color_.end(), kClearIndex);
     ScrollX = ScrollY = 0;
     BuildFrame(0, 0);
@@ -269,6 +244,19 @@ void CDispWnd::OnRButtonUp(QPoint) {
 void CDispWnd::OnHidden() { ButtonHeld = 0; }
 
 void CDispWnd::ClearHold() { walk_.WalkCheck = 0; }
+
+void CDispWnd::Show() {
+    show();
+    if (QMdiArea* area = mdiArea()) area->setActiveSubWindow(this);
+}
+
+void CDispWnd::SetCaption(const std::string& sjis) {
+    setWindowTitle(QString::fromStdString(platform::SjisToUtf8Lossy(sjis)));
+}
+
+void CDispWnd::SetArrowCursor() {
+    if (surface_) surface_->setCursor(Qt::ArrowCursor);
+}
 
 void CDispWnd::UpdateWalkInput(bool firstWorldTick) {
     WalkPointer p;

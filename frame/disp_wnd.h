@@ -57,6 +57,9 @@ public:
     void SetPictureMode(bool on) override { PictureMode_ = on ? 1 : 0; }
     bool PictureMode() const override { return PictureMode_ != 0; }
     const WalkInput& Walk() const override { return walk_; }
+    void Show() override;
+    void SetCaption(const std::string& sjis) override;
+    void SetArrowCursor() override;
 
     void SaveLayout(int* count, int32_t* data) const;
     void RestoreLayout(int count, const int32_t* data);

@@ -16,6 +16,11 @@
 
 #include "battle/windows/bcmd_wnd.h"
 #include "battle/windows/bdisp_wnd.h"
+#include "engine/sound.h"
+#include "field/roster.h"
+#include "field/save.h"
+#include "field/state.h"
+#include "field/variables.h"
 #include "frame/app.h"
 #include "frame/back_wnd.h"
 #include "frame/config_dlg.h"
@@ -25,7 +30,6 @@
 #include "frame/save_slot_dlg.h"
 #include "frame/select_wnd.h"
 #include "frame/settings.h"
-#include "frame/standins.h"
 #include "party/book_wnd.h"
 #include "party/debug_dlg.h"
 #include "party/item_wnd.h"
@@ -62,24 +66,6 @@ QString Utf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(
 
 int32_t DebugMode = 0;
 int32_t NoRandomEncounters = 0;
-
-void FieldViewShow() {
-    CMainWnd* frame = Application.Frame();
-    if (!frame || !frame->FieldView) return;
-    frame->FieldView->show();
-    frame->MdiArea()->setActiveSubWindow(frame->FieldView);
-}
-
-void HideParameterWindows() {
-    if (CMainWnd* frame = Application.Frame())
-        for (CPInfoWnd* w : frame->ParamWindows)
-            if (w) w->hide();
-}
-
-void ShowPartyWindow(bool show) {
-    if (CMainWnd* frame = Application.Frame(); frame && frame->PartyWindow)
-        frame->PartyWindow->setVisible(show);
-}
 
 CMainWnd::CMainWnd() {
     setWindowTitle(GameTitle());
@@ -170,7 +156,7 @@ void CMainWnd::CreateChildren() {
     BattleView = add(new CBDispWnd);
     MessageWindow = add(new CMsgWnd);
     ChoiceWindow = add(new CSelectWnd);
-    ConnectMessageWindows(MessageWindow, ChoiceWindow);
+    Messages = ConnectMessageWindows(MessageWindow, ChoiceWindow);
     ShopWindow = add(new CShopWnd);
     for (int i = 0; i < 4; ++i) {
         ParamWindows[size_t(i)] = add(new CPInfoWnd);
@@ -193,7 +179,13 @@ QAction* CMainWnd::ToolAction(int id) const {
     return it == toolActions_.end() ? nullptr : it->second;
 }
 
-FieldDisplay* CMainWnd::GetFieldView() { return FieldView; }
+FieldDisplay* CMainWnd::GetFieldDisplay() { return FieldView; }
+PartyDisplay* CMainWnd::GetPartyDisplay() { return PartyWindow; }
+ParameterDisplay* CMainWnd::GetParameterDisplay(int slot) {
+    return slot >= 0 && slot < kParameterWindowCount ? ParamWindows[size_t(slot)] : nullptr;
+}
+
+void CMainWnd::LoadGameWindowLayouts() { qv::LoadGameWindowLayouts(); }
 
 std::array<CGameChild*, 11> CMainWnd::GameChildren() const {
     return {FieldView,        BattleView,       MessageWindow,    ShopWindow,
@@ -498,7 +490,7 @@ void CMainWnd::DestroyWindow() {
     if (settingsApplied_) {
         CGameApp::ReportStep("SaveSettings");
         SaveSettings();
-        LoadGameWindowLayouts();
+        qv::LoadGameWindowLayouts();
         SaveGameWindowLayouts();
     }
     hide();

@@ -66,7 +66,16 @@ public:
     void RefreshGold() override;
     platform::GamePalette* GetGamePalette() override { return GamePalette.get(); }
     bool ApplyPaletteEntries(int first, std::span<const platform::PaletteEntry> e) override;
-    FieldDisplay* GetFieldView() override;
+    void LoadGameWindowLayouts() override;
+    FieldDisplay* GetFieldDisplay() override;
+    MessageDisplay* GetMessageDisplay() override { return Messages; }
+    ShopDisplay* GetShopDisplay() override { return Shop; }
+    PartyDisplay* GetPartyDisplay() override;
+    ParameterDisplay* GetParameterDisplay(int slot) override;
+    BattleViewDisplay* GetBattleViewDisplay() override { return BattleViewPort; }
+    BattleCommandDisplay* GetBattleCommandDisplay() override { return CommandPort; }
+    BookDisplay* GetBookDisplay() override { return Book; }
+    MovieDisplay* GetMovieDisplay() override { return Movie; }
 
     // A message from outside (the single-instance socket).
     void WindowProc(uint32_t message, uint32_t wParam, uint32_t lParam);
@@ -100,6 +109,15 @@ public:
     CBCmdWnd* CommandWindow = nullptr;
     CMovieWnd* MovieWindow = nullptr;
     CBookWnd* BookWindow = nullptr;
+
+    // The displays handed to the game logic; null until their windows implement them (and
+    // tests may put doubles in their place).
+    MessageDisplay* Messages = nullptr;
+    ShopDisplay* Shop = nullptr;
+    BattleViewDisplay* BattleViewPort = nullptr;
+    BattleCommandDisplay* CommandPort = nullptr;
+    BookDisplay* Book = nullptr;
+    MovieDisplay* Movie = nullptr;
 
     // Until the movie window and the battle view are built, the frame keeps their settings.
     int32_t MovieZoom = 200;

@@ -41,18 +41,17 @@ WindowMessageDisplay gWindowDisplay;
 
 }  // namespace
 
-void ConnectMessageWindows(CMsgWnd* message, CSelectWnd* choice) {
+MessageDisplay* ConnectMessageWindows(CMsgWnd* message, CSelectWnd* choice) {
     gWindowDisplay.message = message;
     gWindowDisplay.choice = choice;
     if (choice) choice->SetMessageWindow(message);
-    gMessageDisplay = &gWindowDisplay;
+    return &gWindowDisplay;
 }
 
 CMsgWnd::~CMsgWnd() {
     if (gWindowDisplay.message == this) {
         gWindowDisplay.message = nullptr;
         gWindowDisplay.choice = nullptr;
-        if (gMessageDisplay == &gWindowDisplay) gMessageDisplay = nullptr;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "frame/game_child.h"
+#include "field/message_display.h"
 #include "frame/msg_text.h"
 
 namespace qv {
@@ -88,7 +89,8 @@ private:
     bool partyHeld_ = false;
 };
 
-// Makes the two windows the game's message and choice display (until the message window goes).
-void ConnectMessageWindows(CMsgWnd* message, CSelectWnd* choice);
+// Joins the two windows into the game's message and choice display (until the message window
+// goes); the frame hands the result out.
+MessageDisplay* ConnectMessageWindows(CMsgWnd* message, CSelectWnd* choice);
 
 }  // namespace qv

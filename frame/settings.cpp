@@ -5,7 +5,7 @@
 #include "engine/music.h"
 #include "engine/render_state.h"
 #include "engine/sound.h"
-#include "field/standins.h"
+#include "field/battle_port.h"
 #include "field/state.h"
 
 namespace qv {
@@ -78,7 +78,7 @@ ConfigValues CaptureConfig(int movieZoomPercent, int backBitmap, int lowRes) {
     v.music = IsMusicEnabled() ? 1 : 0;
     v.sound = SoundGetEnable() ? 1 : 0;
     v.smooth = RasterGetSmooth() ? 1 : 0;
-    v.camera = CameraMode;
+    v.camera = BattleCameraMode();
     v.hireso = lowRes ? 1 : 0;
     return v;
 }

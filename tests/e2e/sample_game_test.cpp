@@ -213,7 +213,7 @@ TEST_P(SampleGamePlay, TheElderGivesShielJoinsAndTheShopOpens) {
             ids.assign(on.begin(), on.end());
         }
     } shop;
-    gShopDisplay = &shop;
+    Application.Frame()->Shop = &shop;
     Player player(Application.Frame(), {{Step::kWalkTo, 33, 26},
                                         {Step::kWalkTo, 33, 25},
                                         {Step::kExamine, 0, -1},  // the door
@@ -229,7 +229,7 @@ TEST_P(SampleGamePlay, TheElderGivesShielJoinsAndTheShopOpens) {
                                         {Step::kWalkTo, 44, 26},
                                         {Step::kExamine, 0, -1}});  // the shop keeper
     const bool played = player.Play();
-    gShopDisplay = nullptr;
+    if (CMainWnd* f = Application.Frame()) f->Shop = nullptr;
     ASSERT_TRUE(played) << player.stuck;
 
     EXPECT_EQ(InventoryCounts[1001], 1);  // the elder's gift

@@ -35,8 +35,6 @@ namespace {
 
 // Stands in for the two windows: remembers what was shown and answers questions at once.
 struct RecordingMessages : MessageDisplay {
-    RecordingMessages() { gMessageDisplay = this; }
-    ~RecordingMessages() override { gMessageDisplay = nullptr; }
     void ShowMessage(const char* t) override { messages.push_back(platform::SjisToUtf8Lossy(t)); }
     void ShowChoice(const char* a, const char* b) override {
         choices.push_back(platform::SjisToUtf8Lossy(a) + "/" + platform::SjisToUtf8Lossy(b));
@@ -72,6 +70,7 @@ using test::MakeList;
 class CommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        frame.messages = &shown;
         ResetScriptState();
         ClearScriptVariables();
         EventCode.fill(0);
@@ -207,7 +206,6 @@ TEST_F(CommandsTest, MessagesAndAChoiceThatBranches) {
         SCOPED_TRACE(answer);
         SetUp();
         shown = {};
-        gMessageDisplay = &shown;
         shown.answer = answer;
         Run("Mes \"こんにちは\\p\"\n"
             "Ask \"はい\", \"いいえ\"\n"

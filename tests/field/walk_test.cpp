@@ -11,7 +11,6 @@
 #include "field/map_fixture.h"
 #include "field/roster.h"
 #include "field/script.h"
-#include "field/standins.h"
 #include "field/state.h"
 #include "field/triggers.h"
 #include "field/variables.h"
@@ -27,7 +26,8 @@ namespace {
 using test::CellSpec;
 using test::PutCell;
 
-// The walking input the walker reads, set by each test.
+// The walking input the walker reads, set by each test, through a frame that lends it.
+test::RecordingMainFrame gFrame;
 test::FakeFieldView gView;
 
 constexpr int32_t kOne = 65536;

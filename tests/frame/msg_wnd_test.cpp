@@ -46,7 +46,7 @@ protected:
         msg->CreateChild(area.get());
         choice = new CSelectWnd;
         choice->CreateChild(area.get());
-        ConnectMessageWindows(msg, choice);
+        frame.messages = ConnectMessageWindows(msg, choice);
         area->show();
     }
     void TearDown() override { area.reset(); }

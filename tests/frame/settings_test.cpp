@@ -5,7 +5,7 @@
 #include "engine/music.h"
 #include "engine/render_state.h"
 #include "engine/sound.h"
-#include "field/standins.h"
+#include "field/battle_port.h"
 #include "field/state.h"
 
 namespace qv {
@@ -72,6 +72,18 @@ TEST(SettingsTest, EverySpeedSurvivesTheClock) {
 }
 
 TEST(SettingsTest, SaveAndLoadThroughTheModules) {
+    // The camera mode lives behind the battle port.
+    struct Camera : BattlePort {
+        void BeginBattle(int) override {}
+        void SetEscapeForbidden(int) override {}
+        void ClearRememberedCommands() override {}
+        int Step() override { return 1; }
+        void SetCameraMode(int m) override { mode = m; }
+        int32_t CameraMode() const override { return mode; }
+        int32_t mode = 0;
+    } camera;
+    BattlePort* previous = GetBattlePort();
+    SetBattlePort(&camera);
     ConfigValues v{.speed = 120,
                    .movie = 0,
                    .back = 2,
@@ -92,6 +104,7 @@ TEST(SettingsTest, SaveAndLoadThroughTheModules) {
               "Hireso=1\nCamera=4\nSmooth=0\nShade=1\n");
     EXPECT_EQ(ReadConfig(p), v);
     ApplyModuleConfig(ConfigValues{});
+    SetBattlePort(previous);
 }
 
 TEST(SettingsTest, WindowLayouts) {

@@ -1,5 +1,6 @@
 #pragma once
 // A main frame for game-logic tests: records what the game asked of the windows.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,18 @@ public:
         calls.push_back("ApplyPaletteEntries");
         return true;
     }
-    FieldDisplay* GetFieldView() override { return nullptr; }
+    void LoadGameWindowLayouts() override { calls.push_back("LoadGameWindowLayouts"); }
+    FieldDisplay* GetFieldDisplay() override { return field; }
+    MessageDisplay* GetMessageDisplay() override { return messages; }
+    ShopDisplay* GetShopDisplay() override { return shop; }
+    PartyDisplay* GetPartyDisplay() override { return party; }
+    ParameterDisplay* GetParameterDisplay(int slot) override {
+        return slot >= 0 && slot < kParameterWindowCount ? parameters[size_t(slot)] : nullptr;
+    }
+    BattleViewDisplay* GetBattleViewDisplay() override { return battleView; }
+    BattleCommandDisplay* GetBattleCommandDisplay() override { return battleCommand; }
+    BookDisplay* GetBookDisplay() override { return book; }
+    MovieDisplay* GetMovieDisplay() override { return movie; }
 
     int Count(const std::string& call) const {
         int n = 0;
@@ -49,6 +61,16 @@ public:
     std::vector<std::string> calls;
     int* waitFlag = nullptr;
     int partyInput = 0;
+    // The displays the test lends; null means no such window.
+    FieldDisplay* field = nullptr;
+    MessageDisplay* messages = nullptr;
+    ShopDisplay* shop = nullptr;
+    PartyDisplay* party = nullptr;
+    std::array<ParameterDisplay*, kParameterWindowCount> parameters{};
+    BattleViewDisplay* battleView = nullptr;
+    BattleCommandDisplay* battleCommand = nullptr;
+    BookDisplay* book = nullptr;
+    MovieDisplay* movie = nullptr;
     platform::GamePalette palette;
 
 private:

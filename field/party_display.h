@@ -1,0 +1,29 @@
+#pragma once
+// The party and item window and the four character parameter windows as the game logic sees
+// them. The windows implement these; the frame hands them out (MainFrame).
+namespace qv {
+
+class PartyDisplay {
+public:
+    virtual ~PartyDisplay() = default;
+    virtual void Show(bool show) = 0;
+    // The party window's controls take input (the frame's nesting input counter at zero).
+    virtual void EnableControls(bool enable) = 0;
+    virtual void SetInputAllowed(bool allowed) = 0;
+    virtual void RebuildTree() = 0;
+    virtual void RebuildItemList() = 0;
+    virtual void UpdateGold() = 0;
+};
+
+class ParameterDisplay {
+public:
+    virtual ~ParameterDisplay() = default;
+    virtual void Show(bool show) = 0;
+    virtual void SetCharacter(int id) = 0;
+};
+
+// Nothing happens while there is no such window.
+void ShowPartyWindow(bool show);
+void HideParameterWindows();
+
+}  // namespace qv
