@@ -72,8 +72,10 @@ void LoadSlots() {
 
 int ParseWaveImage(std::span<const uint8_t> image, platform::WaveFormat* format, std::span<const uint8_t>* data) {
     if (image.size() < 12 || !IdIs(image, 0, "RIFF") || !IdIs(image, 8, "WAVE")) return 0;
-    // The walk stays inside both the RIFF size and the bytes actually there.
-    uint64_t end = std::min<uint64_t>(uint64_t(ReadU32(image, 4)) + 8, image.size());
+    // The walk stays inside both the RIFF size and the bytes actually there; writers that
+    // stream leave the size 0, and then the file's own length is all there is.
+    const uint32_t riffSize = ReadU32(image, 4);
+    uint64_t end = riffSize == 0 ? image.size() : std::min<uint64_t>(uint64_t(riffSize) + 8, image.size());
     bool haveFormat = false;
     bool haveData = false;
     uint64_t pos = 12;
@@ -81,8 +83,6 @@ int ParseWaveImage(std::span<const uint8_t> image, platform::WaveFormat* format,
         uint32_t length = ReadU32(image, pos + 4);
         uint64_t body = pos + 8;
         uint64_t next = body + length + (length & 1);
-        // A length that runs past what a 32-bit file offset can hold is not a chunk.
-        if (next > 0xFFFFFFFFull) return 0;
         if (!haveFormat && IdIs(image, pos, "fmt ")) {
             if (length < kMinFmtLength || body + kMinFmtLength > image.size()) return 0;
             platform::ByteReader r(image.subspan(body, std::min<uint64_t>(length, image.size() - body)));
@@ -97,6 +97,16 @@ int ParseWaveImage(std::span<const uint8_t> image, platform::WaveFormat* format,
             } else if (f.channels != 0) {
                 f.bitsPerSample = static_cast<uint16_t>(f.blockAlign / f.channels * 8);
             }
+            // The extensible layout names its real format by a GUID after the extra fields;
+            // only the standard audio GUIDs (code, then the fixed tail) are understood.
+            static constexpr uint8_t kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                      0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+            if (f.formatTag == platform::kWaveFormatExtensible && length >= 40 && r.Remaining() >= 24) {
+                r.Skip(8);  // extra size, valid bits, channel mask
+                const uint16_t code = r.U16();
+                auto tail = r.View(14);
+                if (r.Ok() && std::memcmp(tail.data(), kGuidTail, 14) == 0) f.subFormat = code;
+            }
             if (format) *format = f;
             haveFormat = true;
         } else if (!haveData && IdIs(image, pos, "data")) {
@@ -105,6 +115,8 @@ int ParseWaveImage(std::span<const uint8_t> image, platform::WaveFormat* format,
             haveData = true;
         }
         if (haveFormat && haveData) return 1;
+        // A length that runs past what a 32-bit file offset can hold ends the walk.
+        if (next > 0xFFFFFFFFull) return 0;
         pos = next;
     }
     return 0;

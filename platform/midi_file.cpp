@@ -136,7 +136,9 @@ std::optional<MidiSong> ParseMidiFile(std::span<const uint8_t> bytes) {
     uint16_t format = uint16_t(h.Be(2));
     uint16_t tracks = uint16_t(h.Be(2));
     uint16_t division = uint16_t(h.Be(2));
-    if (format > 2 || division == 0) return std::nullopt;
+    // Format 2 holds independent songs one after another; merging them into one would play
+    // them all at once, so such a file is not a song we can play.
+    if (format > 1 || division == 0) return std::nullopt;
 
     std::vector<TickEvent> events;
     uint64_t endTick = 0;
@@ -158,19 +160,22 @@ std::optional<MidiSong> ParseMidiFile(std::span<const uint8_t> bytes) {
     // Ticks to microseconds: tempo-based divisions follow the tempo changes, SMPTE ones run
     // at a fixed number of ticks per second.
     bool smpte = division & 0x8000;
-    uint64_t ticksPerSecond = 0;
+    uint64_t ticksPer100Seconds = 0;
     if (smpte) {
         int fps = -int8_t(division >> 8);
         int perFrame = division & 0xFF;
         if (fps <= 0 || perFrame == 0) return std::nullopt;
-        ticksPerSecond = uint64_t(fps) * uint64_t(perFrame);
+        // 29 stands for the drop-frame rate of 29.97 frames a second.
+        ticksPer100Seconds = uint64_t(fps == 29 ? 2997 : fps * 100) * uint64_t(perFrame);
     }
     uint64_t baseTick = 0;
     uint64_t baseMicros = 0;
     uint32_t tempo = kDefaultTempo;
     auto micros = [&](uint64_t tick) {
-        uint64_t us = smpte ? tick * 1000000 / ticksPerSecond : baseMicros + (tick - baseTick) * tempo / division;
-        return std::min(us, kMaxMicros);
+        const unsigned __int128 us =
+            smpte ? static_cast<unsigned __int128>(tick) * 100000000u / ticksPer100Seconds
+                  : baseMicros + static_cast<unsigned __int128>(tick - baseTick) * tempo / division;
+        return uint64_t(std::min<unsigned __int128>(us, kMaxMicros));
     };
     MidiSong song;
     song.events.reserve(events.size());

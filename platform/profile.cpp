@@ -60,6 +60,9 @@ bool Profile::Load() {
 
 void Profile::Parse(std::string_view text) {
     sections_.clear();
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    byteOrderMark_ = text.starts_with(kBom);
+    if (byteOrderMark_) text.remove_prefix(kBom.size());
     sections_.push_back(Section{});
     size_t pos = 0;
     while (pos < text.size()) {
@@ -91,7 +94,7 @@ void Profile::Parse(std::string_view text) {
 }
 
 std::string Profile::Text() const {
-    std::string out;
+    std::string out = byteOrderMark_ ? "\xEF\xBB\xBF" : "";
     for (const auto& s : sections_) {
         if (!s.header.empty()) out += s.header + "\n";
         for (const auto& l : s.lines) out += l.text + "\n";

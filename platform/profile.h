@@ -53,6 +53,7 @@ private:
     const Section* Find(std::string_view name) const;
     std::filesystem::path file_;
     std::vector<Section> sections_;
+    bool byteOrderMark_ = false;  // a text editor's UTF-8 mark, kept for the write back
 };
 
 }  // namespace qv::platform

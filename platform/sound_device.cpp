@@ -35,10 +35,11 @@ ALenum AlFormat(const WaveFormat& f, bool floatFormats) {
     if (f.blockAlign == 0 || f.blockAlign != f.channels * (f.bitsPerSample / 8)) return 0;
     if (f.samplesPerSec < kMinRate || f.samplesPerSec > kMaxRate) return 0;
     bool mono = f.channels == 1;
-    if (f.formatTag == 1) {
+    const uint16_t tag = f.formatTag == kWaveFormatExtensible ? f.subFormat : f.formatTag;
+    if (tag == 1) {
         if (f.bitsPerSample == 8) return mono ? AL_FORMAT_MONO8 : AL_FORMAT_STEREO8;
         if (f.bitsPerSample == 16) return mono ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
-    } else if (f.formatTag == 3 && floatFormats && f.bitsPerSample == 32) {
+    } else if (tag == 3 && floatFormats && f.bitsPerSample == 32) {
         return mono ? AL_FORMAT_MONO_FLOAT32 : AL_FORMAT_STEREO_FLOAT32;
     }
     return 0;

@@ -19,7 +19,11 @@ struct WaveFormat {
     uint32_t avgBytesPerSec = 0;
     uint16_t blockAlign = 0;
     uint16_t bitsPerSample = 0;
+    // For the extensible layout (tag 0xFFFE): the sub-format's code, 1 or 3 as above, or 0.
+    uint16_t subFormat = 0;
 };
+
+inline constexpr uint16_t kWaveFormatExtensible = 0xFFFE;
 
 class SoundDevice;
 

@@ -71,6 +71,10 @@ TEST(ParseMidiFile, ReadsEventsAndTimes) {
          true, 2, 500000},
         {"SMPTE 25 frames of 40 ticks", Cat({Header(0, 1, 0xE728), Track({0x87, 0x68, 0x90, 60, 1, 0x00, 0xFF, 0x2F, 0x00})}),
          true, 1, 1000000},
+        // -29 is the drop-frame rate: 2997 ticks of 10 a frame are 299.7 frames, 10 seconds.
+        {"SMPTE 29.97 frames of 10 ticks", Cat({Header(0, 1, 0xE30A), Track({0x97, 0x35, 0x90, 60, 1, 0x00, 0xFF, 0x2F, 0x00})}),
+         true, 1, 10000000},
+        {"format 2: songs one after another", Cat({Header(2, 2, 480), Track(kEnd), Track(kEnd)}), false, 0, 0},
         {"sysex and unknown chunks skipped",
          Cat({Header(0, 1, 480), {'X', 'T', 'R', 'A', 0, 0, 0, 2, 1, 2},
               Track({0x00, 0xF0, 0x03, 0x7E, 0x7F, 0xF7, 0x00, 0x90, 60, 100, 0x00, 0xFF, 0x2F, 0x00})}),

@@ -73,6 +73,20 @@ Bytes Tone(double seconds) {
     return b;
 }
 
+// The extensible layout: the plain 16 bytes, extra size 22, valid bits, channel mask, and the
+// sub-format GUID (code, then the standard tail).
+Bytes ExtensibleFmt(uint16_t code, uint16_t channels, uint32_t rate, uint16_t bits, bool standardTail = true) {
+    Bytes b = Fmt(0xFFFE, channels, rate, bits);
+    AppendU16(b, 22);
+    AppendU16(b, bits);
+    AppendU32(b, channels == 1 ? 4 : 3);
+    AppendU16(b, code);
+    const uint8_t tail[14] = {0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+    b.insert(b.end(), tail, tail + 14);
+    if (!standardTail) b.back() = 0x72;
+    return b;
+}
+
 Bytes ToneWave(double seconds) { return Riff({Chunk("fmt ", Fmt(1, 1, 22050, 16)), Chunk("data", Tone(seconds))}); }
 
 TEST(ParseWaveImage, WalksChunksWithinTheFile) {
@@ -85,6 +99,8 @@ TEST(ParseWaveImage, WalksChunksWithinTheFile) {
     };
     Bytes oversize = Riff({Chunk("fmt ", Fmt(1, 1, 22050, 16)), Chunk("data", samples)}, 0x7FFFFFF0);
     Bytes cutData = Riff({Chunk("fmt ", Fmt(1, 1, 22050, 16)), Chunk("data", samples, 4000)});
+    Bytes endlessData = Riff({Chunk("fmt ", Fmt(1, 1, 22050, 16)), Chunk("data", samples, 0xFFFFFFFFu)});
+    Bytes streamed = Riff({Chunk("fmt ", Fmt(1, 1, 22050, 16)), Chunk("data", samples)}, 0);
     const Case cases[] = {
         {"plain", Riff({Chunk("fmt ", Fmt(1, 1, 22050, 16)), Chunk("data", samples)}), 1, 6},
         {"data before fmt", Riff({Chunk("data", samples), Chunk("fmt ", Fmt(1, 1, 22050, 16))}), 1, 6},
@@ -93,6 +109,9 @@ TEST(ParseWaveImage, WalksChunksWithinTheFile) {
         {"fmt of 12 bytes", Riff({Chunk("fmt ", Fmt(1, 1, 22050, 16, 12)), Chunk("data", samples)}), 0, 0},
         {"RIFF size past the file", oversize, 1, 6},
         {"data length past the file", cutData, 1, 6},
+        {"data length 0xFFFFFFFF, as streaming writers leave it", endlessData, 1, 6},
+        {"RIFF size 0, walked by the file's length", streamed, 1, 6},
+        {"extensible layout", Riff({Chunk("fmt ", ExtensibleFmt(1, 1, 22050, 16)), Chunk("data", samples)}), 1, 6},
         {"wrapping chunk length", Riff({Chunk("JUNK", {}, 0xFFFFFFF8u), Chunk("fmt ", Fmt(1, 1, 22050, 16)), Chunk("data", samples)}), 0, 0},
         {"RIFF size ends before data", Riff({Chunk("fmt ", Fmt(1, 1, 22050, 16)), Chunk("data", samples)}, 4 + 24), 0, 0},
         {"no data chunk", Riff({Chunk("fmt ", Fmt(1, 1, 22050, 16))}), 0, 0},
@@ -169,6 +188,34 @@ TEST_F(LoopbackTest, EffectPlaysOnceAndPanPutsItInOneChannel) {
     Levels left = Render(*device_, 0.1);
     EXPECT_FALSE(left.Silent());
     EXPECT_LT(left.right, left.left * 0.05);
+}
+
+TEST(ParseWaveImage, ExtensibleNamesItsSubFormat) {
+    const Bytes samples = {1, 2, 3, 4};
+    struct Case {
+        Bytes fmt;
+        uint16_t subFormat;
+    };
+    const Case cases[] = {
+        {ExtensibleFmt(1, 2, 22050, 16), 1},
+        {ExtensibleFmt(3, 1, 22050, 32), 3},
+        {ExtensibleFmt(1, 1, 22050, 16, false), 0},  // not an audio GUID
+        {Fmt(0xFFFE, 1, 22050, 16), 0},              // no extra fields
+    };
+    for (const auto& c : cases) {
+        platform::WaveFormat format;
+        ASSERT_EQ(ParseWaveImage(Riff({Chunk("fmt ", c.fmt), Chunk("data", samples)}), &format, nullptr), 1);
+        EXPECT_EQ(format.formatTag, 0xFFFE);
+        EXPECT_EQ(format.subFormat, c.subFormat);
+    }
+}
+
+TEST_F(LoopbackTest, ExtensiblePcmPlays) {
+    Bytes image = Riff({Chunk("fmt ", ExtensibleFmt(1, 1, 22050, 16)), Chunk("data", Tone(0.2))});
+    auto object = SoundObjectCreate(device_.get(), image, 1);
+    ASSERT_TRUE(object);
+    ASSERT_EQ(SoundObjectPlay(object.get(), 0), 1);
+    EXPECT_FALSE(Render(*device_, 0.1).Silent());
 }
 
 TEST_F(LoopbackTest, ThirdPlayRestartsVoiceZero) {

@@ -81,6 +81,15 @@ TEST(ProfileTest, WritingKeepsEverythingElse) {
               "Count=2\n");
 }
 
+TEST(ProfileTest, AnEditorsByteOrderMarkIsSkippedAndKept) {
+    // Text editors save UTF-8 with a mark before the first section.
+    Profile p;
+    p.Parse("\xEF\xBB\xBF[Config]\r\nSpeed=150\r\n");
+    EXPECT_EQ(p.GetInt("Config", "Speed", 0), 150);
+    p.WriteInt("Config", "Speed", 200);
+    EXPECT_EQ(p.Text(), "\xEF\xBB\xBF[Config]\nSpeed=200\n");
+}
+
 TEST(ProfileTest, MalformedFilesReadWhatTheyCan) {
     const std::string cases[] = {
         std::string("\0\0\xff[", 4), "[unclosed\nKey=1\n", "=novalue\n[]\n[S]\nK",
