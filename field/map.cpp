@@ -130,32 +130,47 @@ int LoadMapFiles(const MapFiles& f) {
     if (!Ready()) InitMapBuffers();
     auto& s = State();
     int result = kMapOk;
-    int colorTiles = f.ptb ? int(std::min<size_t>(f.ptb->size() / kTileBytes, 1u << 20)) : -1;
-    if (colorTiles < 0) result = kMapNoPtbCount;
-    if (colorTiles > kMaxMapTiles) colorTiles = kMaxMapTiles, result = kMapTooManyColorTiles;
-    int depthTiles = f.ptm ? int(std::min<size_t>(f.ptm->size() / kTileBytes, 1u << 20)) : -1;
-    if (depthTiles < 0) result = kMapNoPtmCount;
-    if (depthTiles > kMaxMapTiles) depthTiles = kMaxMapTiles, result = kMapTooManyDepthTiles;
-    if (!Whole(f.mpb, kTileMapBytes)) result = kMapNoMpb;
-    if (!Whole(f.mpm, kTileMapBytes)) result = kMapNoMpm;
-    if (!Whole(f.mpz, kBaseDepthBytes)) result = kMapNoMpz;
-    if (!Whole(f.mph, kCellFileBytes)) result = kMapNoMph;
-    if (!f.ptb) result = kMapNoPtb;
-    if (!f.ptm) result = kMapNoPtm;
+    auto tileCount = [&result](const std::optional<std::vector<uint8_t>>& file, int missing,
+                               int tooMany) {
+        if (!file) {
+            result = missing;
+            return -1;
+        }
+        size_t n = file->size() / kTileBytes;
+        if (n > size_t(kMaxMapTiles)) {
+            result = tooMany;
+            return kMaxMapTiles;
+        }
+        return int(n);
+    };
+    s.colorTiles = tileCount(f.ptb, kMapNoPtbCount, kMapTooManyColorTiles);
+    s.depthTiles = tileCount(f.ptm, kMapNoPtmCount, kMapTooManyDepthTiles);
+    // Each file stands alone: one that is missing (or too short to fill its block) leaves the
+    // previous map's contents there and the rest of the map still loads.
+    auto block = [&result](const std::optional<std::vector<uint8_t>>& file, MemBlock& to,
+                           size_t n, int missing) {
+        if (Whole(file, n))
+            std::memcpy(to.Data(), file->data(), n);
+        else
+            result = missing;
+    };
+    block(f.mpb, s.mpb, kTileMapBytes, kMapNoMpb);
+    block(f.mpm, s.mpm, kTileMapBytes, kMapNoMpm);
+    block(f.mpz, s.mpz, kBaseDepthBytes, kMapNoMpz);
+    block(f.mph, s.mph, kCellFileBytes, kMapNoMph);
+    if (f.ptb) {
+        // Background colours have no transparent value: every byte moves past the system colours.
+        uint8_t* ptb = s.ptb.Data();
+        for (size_t i = 0; i < size_t(s.colorTiles) * kTileBytes; ++i)
+            ptb[i] = uint8_t((*f.ptb)[i] + 10);
+    } else {
+        result = kMapNoPtb;
+    }
+    if (f.ptm)
+        std::memcpy(s.ptm.Data(), f.ptm->data(), size_t(s.depthTiles) * kTileBytes);
+    else
+        result = kMapNoPtm;
     if (!Whole(f.pal, kMapPaletteBytes)) return kMapNoPal;
-    if (result != kMapOk && result != kMapTooManyColorTiles && result != kMapTooManyDepthTiles)
-        return result;
-
-    std::memcpy(s.mpb.Data(), f.mpb->data(), kTileMapBytes);
-    std::memcpy(s.mpm.Data(), f.mpm->data(), kTileMapBytes);
-    std::memcpy(s.mpz.Data(), f.mpz->data(), kBaseDepthBytes);
-    std::memcpy(s.mph.Data(), f.mph->data(), kCellFileBytes);
-    // Background colours have no transparent value: every byte moves past the system colours.
-    uint8_t* ptb = s.ptb.Data();
-    for (size_t i = 0; i < size_t(colorTiles) * kTileBytes; ++i) ptb[i] = uint8_t((*f.ptb)[i] + 10);
-    std::memcpy(s.ptm.Data(), f.ptm->data(), size_t(depthTiles) * kTileBytes);
-    s.colorTiles = colorTiles;
-    s.depthTiles = depthTiles;
     SetBasePalette(f.pal->data());
     return result;
 }

@@ -56,20 +56,34 @@ TEST(MapLoad, ResultCodes) {
     FreeMapBuffers();
 }
 
-TEST(MapLoad, RefusedMapKeepsThePreviousOneWhole) {
+TEST(MapLoad, AMissingFileKeepsThePreviousBlockAndTheRestLoads) {
     InitMapBuffers();
     MapFiles first = MakeMapFiles();
     PutCell(*first.mph, 5, 5, CellSpec{{4, 4, 4, 4}, {}, 0x00F0, 0, 3, 0});
-    ASSERT_EQ(LoadMapFiles(first), 0);
-    for (auto drop : {&MapFiles::pal, &MapFiles::ptb, &MapFiles::mpm}) {
+    struct Case {
+        const char* what;
+        std::optional<std::vector<uint8_t>> MapFiles::*drop;
+        int result;
+        int floor;       // the cell's floor type afterwards
+        int colorTiles;  // the colour tile count afterwards
+    } cases[] = {
+        {"no MPH: the old cells stay", &MapFiles::mph, -4, 3, 3},
+        {"short MPH: the old cells stay", nullptr, -4, 3, 3},
+        {"no PTB: no colour tiles, the cells load", &MapFiles::ptb, -5, 9, -1},
+        {"no PAL: everything else was read", &MapFiles::pal, -7, 9, 3},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(LoadMapFiles(first), 0);
         MapFiles second = MakeMapFiles(3, 3);
         PutCell(*second.mph, 5, 5, CellSpec{{0, 0, 0, 0}, {}, 0, 0, 9, 0});
-        (second.*drop).reset();
-        EXPECT_NE(LoadMapFiles(second), 0);
-        EXPECT_EQ(GetFloorType(5 * kOne, 5 * kOne, 0), 3);
-        EXPECT_EQ(TestStep(5 * kOne, 5 * kOne, 1, 0), 15);
-        EXPECT_EQ(GetGroundHeight(5 * kOne + 0x8000, 5 * kOne, 0), 0x10000);
-        EXPECT_EQ(GetColorTileCount(), 7);
+        if (c.drop)
+            (second.*c.drop).reset();
+        else
+            second.mph->resize(131071);
+        EXPECT_EQ(LoadMapFiles(second), c.result) << c.what;
+        EXPECT_EQ(GetFloorType(5 * kOne, 5 * kOne, 0), c.floor) << c.what;
+        EXPECT_EQ(GetColorTileCount(), c.colorTiles) << c.what;
+        EXPECT_EQ(GetDepthTileCount(), 3) << c.what;
     }
     FreeMapBuffers();
 }
