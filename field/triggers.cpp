@@ -283,10 +283,8 @@ void ClearEventTimers() {
 }
 
 int SetEventTimer(int e, int32_t seconds, uint8_t mode) {
-    if (e < 0 || e >= kEventTimers) return 0;
-    bool carried = false;
-    for (int i = 0; i < EventCount; ++i) carried |= Events[size_t(i)].number == e;
-    if (!carried) return 0;
+    // Timers run over the entries of the numbered-event table; e past them has no timer.
+    if (e < 0 || e >= kEventTimers || e >= EventCount) return 0;
     EventTimers[size_t(e)] = seconds ? EventTimer{mode, seconds, 0} : EventTimer{};
     return 1;
 }
@@ -324,17 +322,13 @@ int StartEventScript(int n) {
 }
 
 int DispatchTriggers() {
-    // Timers belong to event numbers; every numbered event of the file can carry one.
-    for (int n = 0; n < kEventTimers; ++n) {
+    // Timer n starts the event numbered n, but its cell is that of entry n of the table.
+    for (int n = 0; n < EventCount && n < kEventTimers; ++n) {
         EventTimer& t = EventTimers[size_t(n)];
         if (t.mode == kTimerOff) continue;
         t.elapsed += int32_t(GetFrameDelta());
         if (int64_t(t.elapsed) < int64_t(t.interval) * 1000) continue;
-        for (int i = 0; i < EventCount; ++i)
-            if (Events[size_t(i)].number == n) {
-                SetFlag8188(Events[size_t(i)].x, Events[size_t(i)].y, Events[size_t(i)].z);
-                break;
-            }
+        SetFlag8188(Events[size_t(n)].x, Events[size_t(n)].y, Events[size_t(n)].z);
         t.elapsed = 0;
         if (t.mode == kTimerOnce) t.mode = kTimerOff;
         if (StartEventScript(n)) return 1;

@@ -41,8 +41,8 @@ struct EventTimer {
 };
 extern std::array<EventTimer, kEventTimers> EventTimers;
 void ClearEventTimers();
-// Sets the timer of event number e (seconds 0 switches it off). Ignored for a number that no
-// numbered event of the scenario carries. Returns 1 when set.
+// Sets the timer of event number e (seconds 0 switches it off). Ignored for e not below the
+// number of numbered events. Returns 1 when set.
 int SetEventTimer(int e, int32_t seconds, uint8_t mode);
 
 // Event starters: the result of starting the script (non-zero), or 0 with nothing to start.

@@ -361,8 +361,8 @@ TEST_F(CommandsTest, ProgBitmapReadsBottomUpAndOffsetsColours) {
 
 TEST_F(CommandsTest, EventTimers) {
     ClearEventTimers();
-    Events[0].number = 4;
-    EventCount = 1;
+    Events[0].number = 9;  // the number an entry carries does not matter, only their count
+    EventCount = 5;
     struct Case {
         std::string script;
         int e;
@@ -371,7 +371,7 @@ TEST_F(CommandsTest, EventTimers) {
         {"Interval 4, 3\nend", 4, {kTimerRepeat, 3, 0}},
         {"OneTime 4, 7\nend", 4, {kTimerOnce, 7, 0}},
         {"Interval 4, 0\nend", 4, {kTimerOff, 0, 0}},
-        {"OneTime 5, 7\nend", 5, {kTimerOff, 0, 0}},     // no event carries number 5
+        {"OneTime 5, 7\nend", 5, {kTimerOff, 0, 0}},     // past the five numbered events
         {"Interval 300, 2\nend", 0, {kTimerOff, 0, 0}},  // past the timers
     };
     for (const auto& c : cases) {

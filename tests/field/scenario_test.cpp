@@ -300,15 +300,18 @@ TEST_F(ScenarioTest, DoorsOpenByTheirConditionAndSideBySide) {
     EXPECT_EQ(IsCellOccupied(5, 5, 0), 0);
 }
 
-TEST_F(ScenarioTest, TimersFireByEventNumber) {
+TEST_F(ScenarioTest, TimersRunOverTheNumberedEntries) {
     WriteEmpty("T");
-    std::vector<uint8_t> code = {1, '+', 1, 30, 0, 0, 0, 7, 0, 0, 1, 0, 2, 0, 0,   // event 40
-                                 1, '+', 1, 31, 0, 0, 0, 7, 0, 0, 1, 0, 2, 0, 0};  // event 41
-    Write("T.EV", Events({}, {{1, 1, 0, 40, 0}, {1, 1, 0, 41, 1}}, {0, 15}, code));
+    std::vector<uint8_t> code = {1, '+', 1, 30, 0, 0, 0, 7, 0, 0, 1, 0, 2, 0, 0,   // flag 30
+                                 1, '+', 1, 31, 0, 0, 0, 7, 0, 0, 1, 0, 2, 0, 0};  // flag 31
+    // Entry 0 (number 1) lies inside the draw area, entries 1 and 2 far outside it.
+    Write("T.EV", Events({}, {{75, 125, 0, 1, 0}, {1, 1, 0, 0, 1}, {1, 1, 0, 40, 0}}, {0, 15}, code));
     ASSERT_EQ(LoadScenario("T"), 0);
-    EXPECT_EQ(SetEventTimer(7, 3, kTimerRepeat), 0);  // no event carries number 7
-    ASSERT_EQ(SetEventTimer(40, 3, kTimerRepeat), 1);
-    ASSERT_EQ(SetEventTimer(41, 1, kTimerOnce), 1);
+    EXPECT_EQ(SetEventTimer(40, 3, kTimerRepeat), 0);  // a number past the table's entries
+    EXPECT_EQ(SetEventTimer(3, 3, kTimerRepeat), 0);
+    EXPECT_EQ(SetEventTimer(2, 3, kTimerRepeat), 1);  // no event has number 2: it fires for nothing
+    ASSERT_EQ(SetEventTimer(1, 3, kTimerRepeat), 1);
+    ASSERT_EQ(SetEventTimer(0, 1, kTimerOnce), 1);
     platform::SetTestClock(1000);
     TickFrameClock();
     auto frames = [&](int n) {
@@ -320,13 +323,17 @@ TEST_F(ScenarioTest, TimersFireByEventNumber) {
                 }
         }
     };
-    frames(100);                  // 100 frames of 30 units: 3000 units
-    EXPECT_EQ(FlagArray[31], 1);  // once after one second, then off
-    EXPECT_EQ(FlagArray[30], 1);  // after 3000 units
+    frames(34);                   // 1020 units: timer 0 starts event number 0 (entry 1's code)
+    EXPECT_EQ(FlagArray[31], 1);  // once, then off
+    EXPECT_EQ(FlagArray[30], 0);
+    EXPECT_EQ(FlagArray[8188], 1);  // from the cell of entry 0
+    frames(67);  // timer 1 missed the frame timer 0 fired in: 3000 units one frame later
+    EXPECT_EQ(FlagArray[30], 1);
+    EXPECT_EQ(FlagArray[8188], 0);  // from the cell of entry 1
     frames(100);
     EXPECT_EQ(FlagArray[31], 1);
     EXPECT_EQ(FlagArray[30], 2);
-    EXPECT_EQ(EventTimers[41].mode, kTimerOff);
+    EXPECT_EQ(EventTimers[0].mode, kTimerOff);
 }
 
 }  // namespace
