@@ -551,14 +551,14 @@ int WaitForMotion(ActorRecord* walker, SceneObject* instance, uint32_t condition
     const SceneObject* obj = gWait.instance;
     if (gWait.condition == 0) {
         done = gWait.walker->moveRequest == 0;
-    } else if (!obj || !obj->descriptor) {
-        done = true;  // an instance without a model never animates: nothing to wait for
+    } else if (!obj) {
+        done = false;  // nothing to watch: only the budget ends the wait
     } else if (gWait.condition <= 0xFFFF) {
         done = obj->loopCount > gWait.condition;
     } else {
         uint32_t bit = (gWait.condition >> 16) - 1;
         bool rising = false;
-        if (obj && bit < 8) {
+        if (bit < 8) {
             uint32_t now = uint32_t(obj->eventHistory) & 0xFF;
             uint32_t before = (uint32_t(obj->eventHistory) >> 8) & 0xFF;
             rising = ((now >> bit) & 1) && !((before >> bit) & 1);

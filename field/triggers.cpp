@@ -52,9 +52,10 @@ void SetFlag8188(int x, int y, int z) {
                           int32_t(uint32_t(z) << 16)) == 0;
 }
 
-// Starts code at an offset of a block, refusing offsets outside the bytes it was given.
-int StartAt(const CodeBlock& block, uint32_t length, int64_t offset) {
-    if (offset < 0 || uint64_t(offset) >= length || uint64_t(offset) >= block.size()) return 0;
+// Starts code at an offset of a block. Past the loaded code the block is zero, so such a script
+// ends on its first step; only an offset outside the block itself is refused.
+int StartAt(const CodeBlock& block, int64_t offset) {
+    if (offset < 0 || uint64_t(offset) >= block.size()) return 0;
     return ScriptStep(block.data() + offset);
 }
 
@@ -293,22 +294,21 @@ int StartObjectCheckScript(int row) {
     if (row < 0 || row >= ObjectCount) return 0;
     int entry = Objects[size_t(row)].operandA;
     if (entry >= ObjectScriptCount) return 0;
-    return StartAt(ObjectCheckCode, ObjectCheckCodeLength,
-                   ObjectScripts[size_t(entry)].checkOffset);
+    return StartAt(ObjectCheckCode, ObjectScripts[size_t(entry)].checkOffset);
 }
 
 int StartObjectInitScript(int row) {
     if (row < 0 || row >= ObjectCount) return 0;
     int entry = Objects[size_t(row)].operandA;
     if (entry >= ObjectScriptCount) return 0;
-    return StartAt(ObjectInitCode, ObjectInitCodeLength, ObjectScripts[size_t(entry)].initOffset);
+    return StartAt(ObjectInitCode, ObjectScripts[size_t(entry)].initOffset);
 }
 
 int StartTriggerScript(int row) {
     if (row < 0 || row >= LocationTriggerCount) return 0;
     int index = LocationTriggers[size_t(row)].codeIndex;
     if (index >= CodeOffsetCount) return 0;
-    return StartAt(EventCode, EventCodeLength, EventCodeOffsets[size_t(index)]);
+    return StartAt(EventCode, EventCodeOffsets[size_t(index)]);
 }
 
 int StartEventScript(int n) {
@@ -316,7 +316,7 @@ int StartEventScript(int n) {
         const EventEntry& e = Events[size_t(i)];
         if (e.number != n) continue;
         if (e.codeIndex >= CodeOffsetCount) return 0;
-        return StartAt(EventCode, EventCodeLength, EventCodeOffsets[e.codeIndex]);
+        return StartAt(EventCode, EventCodeOffsets[e.codeIndex]);
     }
     return 0;
 }

@@ -359,6 +359,28 @@ TEST_F(CommandsTest, ProgBitmapReadsBottomUpAndOffsetsColours) {
     BitmapList.Clear();
 }
 
+TEST_F(CommandsTest, AMotionWaitWithoutAModelWaitsOutItsBudget) {
+    SceneObject shape{};  // never animated: its loop count and events stay as they are
+    for (SceneObject* instance : {&shape, static_cast<SceneObject*>(nullptr)}) {
+        for (uint32_t condition : {2u, 0x30000u}) {
+            ActorRecord walker{};
+            walker.moveRequest = 1;
+            platform::SetTestClock(1000);
+            TickFrameClock();
+            int calls = 0;
+            int r = WaitForMotion(&walker, instance, condition);
+            while (r && calls < 1000) {
+                platform::AdvanceTestClock(100);  // 100 units a call
+                r = WaitForMotion(nullptr, nullptr, 0);
+                ++calls;
+            }
+            // 150 calls use up the 15000 units; the next one passes the budget.
+            EXPECT_EQ(calls, 151) << condition;
+            EXPECT_EQ(walker.moveRequest, 0) << condition;
+        }
+    }
+}
+
 TEST_F(CommandsTest, EventTimers) {
     ClearEventTimers();
     Events[0].number = 9;  // the number an entry carries does not matter, only their count

@@ -300,6 +300,27 @@ TEST_F(ScenarioTest, DoorsOpenByTheirConditionAndSideBySide) {
     EXPECT_EQ(IsCellOccupied(5, 5, 0), 0);
 }
 
+TEST_F(ScenarioTest, StartersTakeAnyOffsetInsideTheCodeBlock) {
+    WriteEmpty("T");
+    std::vector<uint8_t> code = SetFlagCode(30, 1);
+    Write("T.EV", Events({}, {{1, 1, 0, 0, 0}, {1, 1, 0, 1, 1}, {1, 1, 0, 2, 2}, {1, 1, 0, 3, 3}},
+                         {0, 40000, 65536, -1}, code));
+    ASSERT_EQ(LoadScenario("T"), 0);
+    struct Case {
+        int event;
+        bool starts;
+    } cases[] = {{0, true}, {1, true}, {2, false}, {3, false}};
+    for (auto c : cases) {
+        EXPECT_EQ(StartEventScript(c.event) != 0, c.starts) << c.event;
+        if (!c.starts) continue;
+        // Past the loaded code the block is empty: that script ends on its first step.
+        int steps = 0;
+        while (ScriptStep(nullptr) == kScriptContinues && steps < 10) ++steps;
+        EXPECT_EQ(steps, c.event == 0 ? 1 : 0) << c.event;
+    }
+    EXPECT_EQ(FlagArray[30], 1);
+}
+
 TEST_F(ScenarioTest, TimersRunOverTheNumberedEntries) {
     WriteEmpty("T");
     std::vector<uint8_t> code = {1, '+', 1, 30, 0, 0, 0, 7, 0, 0, 1, 0, 2, 0, 0,   // flag 30
