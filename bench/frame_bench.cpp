@@ -3,9 +3,9 @@
 
 #include <array>
 
-#include "frame/app.h"
+#include "app/app.h"
+#include "engine/field_palette.h"
 #include "frame/disp_wnd.h"
-#include "frame/field_palette.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "engine/render_state.h"
 #include "engine/scene.h"
 #include "field/field_view.h"
+#include "field/map.h"
 #include "platform/paths.h"
 #include "tools/gamedata/model_commands.h"
 #include "tools/gamedata/model_shapes.h"

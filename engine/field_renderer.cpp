@@ -7,7 +7,6 @@
 #include "engine/raster.h"
 #include "engine/render_state.h"
 #include "engine/scene.h"
-#include "field/field_view.h"
 
 namespace qv {
 namespace {
@@ -89,11 +88,11 @@ void AddTransition(MemHandle block, ShortVector* elements, int count, int16_t we
 
 }  // namespace
 
-void InitFieldRenderer() {
+void InitFieldRenderer(platform::Surface8 color, platform::Surface8 depth) {
     RasterLoadTables();
-    RasterSetClip(kFieldBufferWidth, kFieldBufferHeight);
-    RasterSetTarget(gFieldBuffers.color);
-    RasterSetMask(gFieldBuffers.depth);
+    RasterSetClip(color.width, color.height);
+    RasterSetTarget(color);
+    RasterSetMask(depth);
     LightVector = kFieldLight;
     ModelScale = 4096;
 }

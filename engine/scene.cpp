@@ -1,7 +1,6 @@
 #include "engine/scene.h"
 
-#include "field/geometry.h"
-#include "field/map.h"
+#include "engine/geometry.h"
 
 namespace qv {
 
@@ -16,6 +15,12 @@ MemHandle ModelLoadBuffer = 0;
 std::array<SceneObject*, kMaxSceneObjects> SceneObjectList{};
 std::array<int32_t, kMaxSceneObjects> SceneObjectKeys{};
 int SceneObjectCount = 0;
+
+namespace {
+SceneWorld* gWorld = nullptr;
+}
+
+void SetSceneWorld(SceneWorld* world) { gWorld = world; }
 
 void AllocModelScratch() {
     if (!ModelVertexBuffer) ModelVertexBuffer = MemAlloc(kMaxModelVertices * sizeof(ShortVector));
@@ -40,7 +45,7 @@ void GetLightVector(ShortVector& out) { out = LightVector; }
 void SetLightVector(const ShortVector& in) { LightVector = in; }
 
 void ClearSceneList() {
-    ClearRepairMarks();
+    if (gWorld) gWorld->ClearRepairMarks();
     SceneObjectCount = 0;
 }
 
@@ -49,7 +54,7 @@ int RegisterSceneObject(SceneObject* object) {
         object->drawn = 0;
         return -1;
     }
-    if (IsOutsideDrawArea(object->x, object->y, object->z)) {
+    if (gWorld && gWorld->IsOutsideDrawArea(object->x, object->y, object->z)) {
         object->drawn = 0;
         return 0;
     }
@@ -58,7 +63,9 @@ int RegisterSceneObject(SceneObject* object) {
     return 0;
 }
 
-void RepairUnderObject(SceneObject* object) { RepairBackground(object); }
+void RepairUnderObject(SceneObject* object) {
+    if (gWorld) gWorld->RepairBackground(object);
+}
 
 int DrawSceneObjects() {
     int n = SceneObjectCount;
@@ -77,7 +84,7 @@ int DrawSceneObjects() {
         SceneObjectKeys[j] = k;
     }
     for (int i = 0; i < n; ++i) {
-        ProjectSceneObject(SceneObjectList[i]);
+        if (gWorld) gWorld->ProjectObject(SceneObjectList[i]);
         DrawFieldModel(SceneObjectList[i]);
     }
     return n;

@@ -8,6 +8,7 @@
 #include "engine/memory.h"
 #include "engine/model_cache.h"
 #include "engine/fixed.h"
+#include "platform/surface8.h"
 
 namespace qv {
 
@@ -67,7 +68,21 @@ extern std::array<SceneObject*, kMaxSceneObjects> SceneObjectList;
 extern std::array<int32_t, kMaxSceneObjects> SceneObjectKeys;
 extern int SceneObjectCount;
 
-void InitFieldRenderer();
+// The world a scene list lies in: which positions fall outside the drawn area, where an
+// object lands on screen, and the background repaired under the objects between frames.
+// The field's map is one; without a world nothing is outside, projected or repaired.
+class SceneWorld {
+public:
+    virtual ~SceneWorld() = default;
+    virtual bool IsOutsideDrawArea(int32_t x, int32_t y, int32_t z) = 0;
+    virtual void ProjectObject(SceneObject* object) = 0;
+    virtual void ClearRepairMarks() = 0;
+    virtual void RepairBackground(SceneObject* object) = 0;
+};
+void SetSceneWorld(SceneWorld* world);
+
+// Aims the renderer at a colour buffer and its depth mask (clipped to the colour buffer).
+void InitFieldRenderer(platform::Surface8 color, platform::Surface8 depth);
 int SetModelScale(int32_t s);
 int32_t GetModelScale();
 void GetLightVector(ShortVector& out);

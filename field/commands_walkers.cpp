@@ -1,10 +1,10 @@
 // Placing, moving, turning, showing and animating the party, the objects and the talkers;
 // the camera.
+#include "engine/geometry.h"
 #include "engine/lists.h"
 #include "engine/scene.h"
 #include "field/battle_port.h"
 #include "field/commands.h"
-#include "field/geometry.h"
 #include "field/map.h"
 #include "field/roster.h"
 #include "field/scenario.h"

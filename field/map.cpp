@@ -6,11 +6,11 @@
 #include <string>
 
 #include "engine/fixed.h"
+#include "engine/geometry.h"
 #include "engine/memory.h"
 #include "engine/pak.h"
 #include "engine/scene.h"
 #include "field/field_view.h"
-#include "field/geometry.h"
 #include "field/triggers.h"
 #include "platform/byte_reader.h"
 #include "platform/global_memory.h"
@@ -102,7 +102,30 @@ bool Whole(const std::optional<std::vector<uint8_t>>& f, size_t n) { return f &&
 
 }  // namespace
 
+namespace {
+
+class MapWorld : public SceneWorld {
+public:
+    bool IsOutsideDrawArea(int32_t x, int32_t y, int32_t z) override { return qv::IsOutsideDrawArea(x, y, z) != 0; }
+    void ProjectObject(SceneObject* object) override { ProjectSceneObject(object); }
+    void ClearRepairMarks() override { qv::ClearRepairMarks(); }
+    void RepairBackground(SceneObject* object) override { qv::RepairBackground(object); }
+};
+
+}  // namespace
+
+SceneWorld& MapSceneWorld() {
+    static MapWorld world;
+    return world;
+}
+
+void InitFieldRenderer() {
+    SetSceneWorld(&MapSceneWorld());
+    InitFieldRenderer(gFieldBuffers.color, gFieldBuffers.depth);
+}
+
 void InitMapBuffers() {
+    SetSceneWorld(&MapSceneWorld());
     auto& s = State();
     s.mpz = MemBlock(kBaseDepthBytes);
     s.mpb = MemBlock(kTileMapBytes);

@@ -14,6 +14,7 @@
 namespace qv {
 
 struct SceneObject;
+class SceneWorld;
 
 inline constexpr int kMapTileSpan = 256;        // tiles across and down the whole picture
 inline constexpr int kTilePixels = 16;
@@ -73,6 +74,11 @@ struct ProjectedPoint {
     int32_t depthKey;
 };
 ProjectedPoint ProjectToView(int32_t x, int32_t y, int32_t z);
+
+// The field renderer aimed at the field view's buffers, its scene list lying on this map.
+void InitFieldRenderer();
+// The map as the world of the scene list (installed by InitMapBuffers and InitFieldRenderer).
+SceneWorld& MapSceneWorld();
 
 void ProjectSceneObject(SceneObject* object);
 void ClearRepairMarks();

@@ -3,9 +3,9 @@
 #include <cstdlib>
 
 #include "engine/fixed.h"
+#include "engine/geometry.h"
 #include "field/commands.h"
 #include "field/field_view.h"
-#include "field/geometry.h"
 #include "field/map.h"
 #include "field/message_display.h"
 #include "field/scenario.h"

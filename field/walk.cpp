@@ -7,12 +7,12 @@
 
 #include "engine/anim_cache.h"
 #include "engine/fixed.h"
+#include "engine/geometry.h"
 #include "engine/lists.h"
 #include "engine/model_cache.h"
 #include "engine/scene.h"
 #include "engine/sound.h"
 #include "field/field_view.h"
-#include "field/geometry.h"
 #include "field/map.h"
 #include "field/roster.h"
 #include "field/script.h"

@@ -6,14 +6,15 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "field/main_frame.h"
 #include "field/map.h"
 #include "field/script.h"
 #include "field/state.h"
-#include "frame/app.h"
 #include "platform/clock.h"
 #include "platform/sjis.h"
+#include "resources/game_resources.h"
 
 namespace qv {
 namespace {
@@ -26,7 +27,22 @@ uint32_t Pack(const platform::PaletteEntry& e) {
     return 0xFF000000u | uint32_t(e.red) << 16 | uint32_t(e.green) << 8 | e.blue;
 }
 
+// 64: cursor 187 + (k mod 32)
+std::vector<QCursor> gWalkCursors;
+
 }  // namespace
+
+void LoadWalkCursors() {
+    gWalkCursors.clear();
+    for (int k = 0; k < 64; ++k)
+        gWalkCursors.push_back(res::GameCursor(res::kFirstWalkCursor + k % res::kWalkCursorCount));
+}
+
+const QCursor& WalkCursor(int entry) {
+    static const QCursor arrow(Qt::ArrowCursor);
+    if (entry < 0 || size_t(entry) >= gWalkCursors.size()) return arrow;
+    return gWalkCursors[size_t(entry)];
+}
 
 CDispSurface::CDispSurface(CDispWnd* owner) : owner_(owner) {
     setFixedSize(kFieldViewWidth, kFieldViewHeight);
@@ -274,7 +290,7 @@ void CDispWnd::UpdateWalkInput(bool firstWorldTick) {
     switch (r.cursor) {
         case WalkCursorKind::Arrow: surface_->setCursor(Qt::ArrowCursor); break;
         case WalkCursorKind::Wait: surface_->setCursor(Qt::WaitCursor); break;
-        case WalkCursorKind::Walk: surface_->setCursor(Application.WalkCursor(r.walkCursorEntry)); break;
+        case WalkCursorKind::Walk: surface_->setCursor(WalkCursor(r.walkCursorEntry)); break;
     }
 }
 

@@ -3,6 +3,7 @@
 // pictures. It owns the 656 x 416 colour and depth buffers the renderers draw into, shows
 // 640 x 400 of them at the scroll offset, computes the field colours, and turns the mouse into
 // the leader's walking requests and the animated walk cursor.
+#include <QCursor>
 #include <QImage>
 #include <QRect>
 #include <QWidget>
@@ -10,15 +11,20 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/field_palette.h"
 #include "engine/memory.h"
 #include "field/field_view.h"
-#include "frame/field_palette.h"
+#include "field/walk_input.h"
 #include "frame/game_child.h"
-#include "frame/walk_input.h"
 
 namespace qv {
 
 class CDispWnd;
+
+// The walk cursors the field view shows, loaded once at start-up; the arrow for an entry
+// outside them.
+void LoadWalkCursors();
+const QCursor& WalkCursor(int entry);
 
 // The 640 x 400 client area; its events go to the field view's handlers.
 class CDispSurface : public QWidget {

@@ -60,14 +60,6 @@ int32_t BackSettingForBitmap(int bitmap);
 // survives the clock's 1/256 steps.
 int32_t SpeedSettingForFactor(double factor);
 
-// The application's settings operations (the frame's windows are used when it exists):
-// "Config" and the layouts of the frame, the field view and the parameter windows...
-void LoadSettings();
-void SaveSettings();
-// ...and of the game windows, read once per run (the first call made while the frame exists).
-void LoadGameWindowLayouts();
-void SaveGameWindowLayouts();
-
 // A window's saved layout: a count and that many integers.
 inline constexpr int kLayoutBufferSize = 256;
 struct WindowLayout {

@@ -11,6 +11,7 @@
 #include "engine/render_state.h"
 #include "engine/scene.h"
 #include "field/field_view.h"
+#include "field/map.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::vector<uint8_t> colour(size_t(qv::kFieldBufferWidth) * qv::kFieldBufferHeight);

@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <string>
 
-#include "frame/app.h"
+#include "../frame/frame_app.h"
+#include "app/app.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/single_instance.h"
-#include "../frame/frame_app.h"
 #include "support/temp_dir.h"
 #include "tools/gamedata/game_build.h"
 

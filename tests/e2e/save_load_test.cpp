@@ -9,14 +9,14 @@
 #include <filesystem>
 #include <string>
 
+#include "app/app.h"
+#include "app/main_wnd.h"
 #include "field/roster.h"
 #include "field/save.h"
 #include "field/scenario.h"
 #include "field/state.h"
 #include "field/triggers.h"
 #include "field/variables.h"
-#include "frame/app.h"
-#include "frame/main_wnd.h"
 #include "frame/msg_wnd.h"
 #include "frame/save_slot_dlg.h"
 #include "frame/select_wnd.h"

@@ -9,6 +9,7 @@
 #include "engine/render_state.h"
 #include "engine/scene.h"
 #include "field/field_view.h"
+#include "field/map.h"
 
 namespace qv {
 namespace {
@@ -16,6 +17,7 @@ namespace {
 TEST(SceneList, RefusesObjectsPastSixtyFourAndWithoutDescriptor) {
     MimEntry mim;
     std::vector<SceneObject> objects(66);
+    SetSceneWorld(&MapSceneWorld());  // the list lies on the (empty) field map
     ClearSceneList();
     objects[0].drawn = 1;
     EXPECT_EQ(RegisterSceneObject(&objects[0]), -1);  // no descriptor
@@ -46,6 +48,7 @@ TEST(SceneList, FarObjectsFirstAndEqualKeysInRegistrationOrder) {
     // x, y in cells, all inside the draw area; X*X + Y*Y decides, the first two are equal.
     const int cells[][2] = {{-48, -2}, {-48, 2}, {-45, 0}, {-52, 0}, {-46, 3}};
     std::vector<SceneObject> objects(std::size(cells));
+    SetSceneWorld(&MapSceneWorld());
     ClearSceneList();
     for (size_t i = 0; i < objects.size(); ++i) {
         objects[i].descriptor = &mim;

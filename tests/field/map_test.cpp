@@ -3,8 +3,8 @@
 #include <functional>
 #include <random>
 
+#include "engine/geometry.h"
 #include "field/field_view.h"
-#include "field/geometry.h"
 #include "field/map.h"
 #include "field/map_fixture.h"
 

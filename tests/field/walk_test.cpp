@@ -3,10 +3,10 @@
 #include <filesystem>
 
 #include "engine/anim_cache.h"
+#include "engine/geometry.h"
 #include "engine/lists.h"
 #include "engine/model_cache.h"
 #include "engine/scene.h"
-#include "field/geometry.h"
 #include "field/map.h"
 #include "field/map_fixture.h"
 #include "field/roster.h"

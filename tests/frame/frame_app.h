@@ -1,6 +1,6 @@
 #pragma once
 // The one Qt application the window tests run in (offscreen under CTest).
-#include "frame/app.h"
+#include "app/app.h"
 
 namespace qv::test {
 

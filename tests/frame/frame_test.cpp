@@ -7,15 +7,15 @@
 #include <array>
 #include <vector>
 
+#include "app/app.h"
+#include "app/main_wnd.h"
+#include "engine/field_palette.h"
 #include "field/state.h"
-#include "frame/app.h"
+#include "field/walk_input.h"
 #include "frame/back_wnd.h"
 #include "frame/controls.h"
 #include "frame/disp_wnd.h"
-#include "frame/field_palette.h"
-#include "frame/main_wnd.h"
 #include "frame/picture.h"
-#include "frame/walk_input.h"
 #include "frame_app.h"
 #include "party/item_wnd.h"
 #include "party/pinfo_wnd.h"

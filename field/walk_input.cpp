@@ -1,4 +1,4 @@
-#include "frame/walk_input.h"
+#include "field/walk_input.h"
 
 #include <cstdlib>
 

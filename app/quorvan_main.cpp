@@ -1,7 +1,7 @@
 // The game program. The application object does everything; this only hands it the arguments.
 #include <QFont>
 
-#include "frame/app.h"
+#include "app/app.h"
 
 int main(int argc, char** argv) {
     qv::GameApplication app(argc, argv);

@@ -1,4 +1,4 @@
-#include "frame/app.h"
+#include "app/app.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -7,6 +7,8 @@
 #include <QThread>
 #include <QUrl>
 
+#include "app/main_wnd.h"
+#include "app/settings_app.h"
 #include "battle/battle.h"
 #include "engine/anim_cache.h"
 #include "engine/lists.h"
@@ -23,7 +25,7 @@
 #include "field/state.h"
 #include "field/variables.h"
 #include "frame/about_dlg.h"
-#include "frame/main_wnd.h"
+#include "frame/disp_wnd.h"
 #include "frame/settings.h"
 #include "platform/message_box.h"
 #include "platform/single_instance.h"
@@ -155,7 +157,7 @@ bool CGameApp::InitInstance() {
         if (gRunModuleHooks) h.call();
     }
     Step("LoadWalkCursors");
-    LoadWalkCursors();
+    qv::LoadWalkCursors();
 
     Step("CreateFrame");
     frame_ = std::make_unique<CMainWnd>();
@@ -187,17 +189,6 @@ bool CGameApp::InitInstance() {
     return true;
 }
 
-void CGameApp::LoadWalkCursors() {
-    WalkCursors.clear();
-    for (int k = 0; k < 64; ++k)
-        WalkCursors.push_back(res::GameCursor(res::kFirstWalkCursor + k % res::kWalkCursorCount));
-}
-
-const QCursor& CGameApp::WalkCursor(int entry) const {
-    static const QCursor arrow(Qt::ArrowCursor);
-    if (entry < 0 || size_t(entry) >= WalkCursors.size()) return arrow;
-    return WalkCursors[size_t(entry)];
-}
 
 void CGameApp::OnAppAbout() {
     CAboutDlg about(frame_.get());

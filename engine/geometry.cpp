@@ -1,4 +1,4 @@
-#include "field/geometry.h"
+#include "engine/geometry.h"
 
 #include "engine/fixed.h"
 

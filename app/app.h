@@ -48,7 +48,6 @@ public:
     // Releases every module; safe whatever start-up reached.
     int ExitInstance();
 
-    void LoadWalkCursors();
     void OnAppAbout();
     void OnHelpIndex();
 
@@ -58,7 +57,6 @@ public:
     void DestroyFrame();
 
     CMainWnd* Frame() const { return frame_.get(); }
-    const QCursor& WalkCursor(int entry) const;
     bool IsRunning() const { return running_; }
 
     // Called by the application before it delivers an event; ticks by the loop's rhythm.
@@ -75,7 +73,6 @@ public:
     static void SetModuleHooksEnabledForTests(bool enabled);
 
     int32_t TickSuspended = 0;
-    std::vector<QCursor> WalkCursors;  // 64: cursor 187 + (k mod 32)
 
 private:
     void RunTick();

@@ -6,13 +6,14 @@
 #include <iterator>
 #include <string>
 
+#include "app/app.h"
+#include "app/main_wnd.h"
+#include "app/settings_app.h"
 #include "engine/render_state.h"
 #include "engine/sound.h"
-#include "frame/app.h"
 #include "frame/back_wnd.h"
-#include "frame/main_wnd.h"
+#include "frame/frame_app.h"
 #include "frame/settings.h"
-#include "frame_app.h"
 #include "platform/message_box.h"
 #include "platform/single_instance.h"
 #include "support/temp_dir.h"

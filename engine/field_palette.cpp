@@ -1,4 +1,4 @@
-#include "frame/field_palette.h"
+#include "engine/field_palette.h"
 
 #include <algorithm>
 

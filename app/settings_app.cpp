@@ -4,10 +4,11 @@
 #include <QMdiArea>
 #include <QWidget>
 
-#include "frame/app.h"
+#include "app/app.h"
+#include "app/main_wnd.h"
+#include "app/settings_app.h"
 #include "frame/back_wnd.h"
 #include "frame/disp_wnd.h"
-#include "frame/main_wnd.h"
 #include "frame/msg_wnd.h"
 #include "frame/settings.h"
 

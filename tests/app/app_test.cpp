@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "frame/app.h"
-#include "frame/main_wnd.h"
+#include "app/app.h"
+#include "app/main_wnd.h"
+#include "app/settings_app.h"
+#include "frame/frame_app.h"
 #include "frame/settings.h"
-#include "frame_app.h"
 #include "platform/message_box.h"
 #include "platform/single_instance.h"
 #include "support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "frame/main_wnd.h"
+#include "app/main_wnd.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/app.h"
+#include "app/settings_app.h"
 #include "battle/windows/bcmd_wnd.h"
 #include "battle/windows/bdisp_wnd.h"
 #include "engine/sound.h"
@@ -21,7 +23,6 @@
 #include "field/save.h"
 #include "field/state.h"
 #include "field/variables.h"
-#include "frame/app.h"
 #include "frame/back_wnd.h"
 #include "frame/config_dlg.h"
 #include "frame/disp_wnd.h"
