@@ -10,6 +10,7 @@
 #include "field/main_frame.h"
 #include "field/party_display.h"
 #include "field/state.h"
+#include "field/view_caption.h"
 #include "platform/bmp8.h"
 #include "platform/rand.h"
 
@@ -100,6 +101,7 @@ void EnterTitle() {
     FieldViewSetPictureMode(true);
     FieldViewClearScreen();
     FieldViewPresent();
+    FieldViewSetCaption("\x83\x81\x83\x43\x83\x93");  // メイン, whatever map it last named
     FieldViewShow();
     HideParameterWindows();
     ShowPartyWindow(false);

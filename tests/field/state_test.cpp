@@ -5,6 +5,8 @@
 #include "field/roster.h"
 #include "field/variables.h"
 #include "platform/clock.h"
+#include "support/fake_field_view.h"
+#include "support/recording_main_frame.h"
 
 namespace qv {
 namespace {
@@ -145,6 +147,17 @@ TEST(RandomEncounter, RollStartsABattleOnlyFromAnAreaWithWeights) {
     AreaCatalogue.clear();
     SetFlag(kFlagEncounterArea, 0);
     GameState = 0;
+}
+
+TEST(StateMachines, TheTitleScreenNamesTheFieldViewMain) {
+    test::RecordingMainFrame frame;
+    test::FakeFieldView view;
+    view.caption = "\x91\xba";  // a map name left from a game
+    UnloadTitleScreen();
+    TitleScreenTick();  // the first tick enters the title screen
+    EXPECT_EQ(view.caption, "\x83\x81\x83\x43\x83\x93");  // メイン
+    EXPECT_TRUE(view.pictureMode);
+    UnloadTitleScreen();
 }
 
 TEST(StateMachines, TopStatesHandOver) {
