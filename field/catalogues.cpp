@@ -186,11 +186,8 @@ bool ParseFormationCatalogue(std::span<const uint8_t> bytes, std::vector<Formati
             if (!scan.Word(row)) break;
             f.rows[size_t(k)] = row[0];
         }
-        if (scan.Count() >= 2 && (count < 1 || count > kMaxFormationEnemies)) {
-            error = "group.lst error";
-            return false;
-        }
-        if (scan.Count() != 2 * count + 5) {
+        // A negative count would match a short line; the rest can only match up to five pairs.
+        if (count < 0 || count > kMaxFormationEnemies || scan.Count() != 2 * count + 5) {
             char buf[64];
             std::snprintf(buf, sizeof buf, "Group %d Error", int(id));
             error = buf;
@@ -223,11 +220,7 @@ bool ParseAreaCatalogue(std::span<const uint8_t> bytes, std::vector<AreaRecord>&
             if (!scan.Int(v)) break;
             a.weights[size_t(k)] = Low16(v);
         }
-        if (scan.Count() >= 3 && (count < 0 || count > kMaxAreaFormations)) {
-            error = "area.lst error";
-            return false;
-        }
-        if (scan.Count() != 2 * count + 3) {
+        if (count < 0 || count > kMaxAreaFormations || scan.Count() != 2 * count + 3) {
             char buf[64];
             std::snprintf(buf, sizeof buf, "Area %d Error", int(id));
             error = buf;

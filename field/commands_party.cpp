@@ -151,11 +151,12 @@ int CmdRemove(const ScriptArgs& a) {
     int id = PartyIdArg(a.value[0]);
     CharacterRecord* r = RosterRecord(id);
     if (!r) return 0;
+    // Every slot gives its id back, an empty one id 0 (which no list shows); a count never
+    // wraps past what its byte holds.
     for (auto& slot : r->equip) {
-        if (slot == 0) continue;  // an empty slot gives nothing back
         int item = slot;
         slot = 0;
-        SetItemCount(item, uint8_t(std::min(GetItemCount(item) + 1, kMaxOwned)));
+        SetItemCount(item, uint8_t(std::min(GetItemCount(item) + 1, 255)));
     }
     RecomputeCharacterTotals(id);
     RefreshPartyUnlessPending();

@@ -131,27 +131,35 @@ bool ParseItemCatalogue(std::span<const uint8_t> bytes, std::vector<ItemRecord>&
     return true;
 }
 
+// The most spells a Magic.lst may announce: beyond it the table is not allocated.
+constexpr int64_t kMaxMagicRecords = 65535;
+
 bool ParseMagicCatalogue(std::span<const uint8_t> bytes, std::vector<MagicRecord>& out,
                          std::string& error) {
     error = "Magic.lst error";
     out.clear();
     CatalogueText text(bytes);
-    if (!text.SkipToVersion(kMagicVersion)) return false;
+    // The "*n" counts of the whole file, added up, size the table; a group may hold more or
+    // fewer lines than it announces as long as the file's lines fit the total.
     std::string_view line;
+    int64_t announced = 0;
+    while (text.NextCatalogueLine(line)) {
+        if (line[0] != '*') continue;
+        int32_t n = 0;
+        LineScanner(line.substr(1)).Int(n);
+        announced += n;
+    }
+    if (announced < 0 || announced > kMaxMagicRecords) return false;  // no table that size
+    text.Rewind();
+    if (!text.SkipToVersion(kMagicVersion)) return false;
     int group = -1;
-    int32_t left = 0;  // spells the current group still announces
     while (text.NextCatalogueLine(line)) {
         if (line[0] == '*') {
-            int32_t n = 0;
-            LineScanner(line.substr(1)).Int(n);
-            if (n < 0 || group >= std::numeric_limits<int16_t>::max()) return false;
+            if (group >= std::numeric_limits<int16_t>::max()) return false;
             ++group;
-            left = n;
             continue;
         }
-        // A spell line beyond what its group announced has no room.
-        if (left <= 0) return false;
-        --left;
+        if (int64_t(out.size()) >= announced) return false;  // past the end of the table
         MagicRecord r;
         r.group = int16_t(group);
         LineScanner scan(line);
@@ -166,6 +174,8 @@ bool ParseMagicCatalogue(std::span<const uint8_t> bytes, std::vector<MagicRecord
         if (scan.Word(w)) StoreWord(r.description, w);
         out.push_back(r);
     }
+    // Announced spells without a line stay zero records in front of the terminator.
+    out.resize(size_t(announced));
     MagicRecord terminator;
     terminator.group = -1;
     out.push_back(terminator);

@@ -196,9 +196,9 @@ TEST(EnemyCatalogueTest, Formations) {
     } refused[] = {
         {"@2\n4 3 0 0 0 1 F 2 F\n", "Group 4 Error"},
         {"@2\n4 1 0 0 0 1 F 2 F\n", "Group 4 Error"},
-        {"@2\n4 0 0 0 0\n", "group.lst error"},
-        {"@2\n4 6 0 0 0 1 a 2 b 3 c 4 d 5 e 6 f\n", "group.lst error"},
-        {"@2\n4 -1 0 0 0\n", "group.lst error"},
+        {"@2\n4 0 0 0\n", "Group 4 Error"},
+        {"@2\n4 6 0 0 0 1 a 2 b 3 c 4 d 5 e 6 f\n", "Group 4 Error"},
+        {"@2\n4 -1 0\n", "Group 4 Error"},
         {"@1\n1 1 0 0 0 1 F\n", "group.lst error"},
     };
     for (const auto& c : refused) {
@@ -206,6 +206,13 @@ TEST(EnemyCatalogueTest, Formations) {
         EXPECT_FALSE(ParseFormationCatalogue(b, groups, error)) << c.file;
         EXPECT_EQ(error, c.error) << c.file;
     }
+    // No enemies and the five values that leaves: a formation all the same.
+    auto empty = Bytes("@2\n4 0 7 0 0\n");
+    ASSERT_TRUE(ParseFormationCatalogue(empty, groups, error));
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].id, 4);
+    EXPECT_EQ(groups[0].count, 0);
+    EXPECT_EQ(groups[0].song, 7);
 }
 
 TEST(EnemyCatalogueTest, Areas) {
@@ -228,8 +235,8 @@ TEST(EnemyCatalogueTest, Areas) {
         const char* error;
     } refused[] = {
         {"@2\n3 10 3 1 1 2 2\n", "Area 3 Error"},
-        {"@2\n3 10 17 1 1\n", "area.lst error"},
-        {"@2\n3 10 -2\n", "area.lst error"},
+        {"@2\n3 10 17 1 1\n", "Area 3 Error"},
+        {"@2\n3 10 -2\n", "Area 3 Error"},
         {"3 10 0\n", "area.lst error"},
     };
     for (const auto& c : refused) {

@@ -185,20 +185,21 @@ TEST_F(CommandsTest, JoinAndLeave) {
     }
 }
 
-TEST_F(CommandsTest, RemoveReturnsEquipmentSkippingEmptySlots) {
+TEST_F(CommandsTest, RemoveReturnsEveryEquipmentSlot) {
     CharacterRoster[2].equip = {3, 0, 5, 0, 7};
     InventoryCounts[3] = 250;
     InventoryCounts[5] = 1;
+    InventoryCounts[7] = 255;
     Run("Remove 2\nend");
     EXPECT_EQ(CharacterRoster[2].equip, (std::array<uint16_t, kEquipSlotCount>{}));
-    EXPECT_EQ(InventoryCounts[0], 0);
-    EXPECT_EQ(InventoryCounts[3], 250);
+    EXPECT_EQ(InventoryCounts[0], 2);  // the two empty slots
+    EXPECT_EQ(InventoryCounts[3], 251);
     EXPECT_EQ(InventoryCounts[5], 2);
-    EXPECT_EQ(InventoryCounts[7], 1);
+    EXPECT_EQ(InventoryCounts[7], 255);  // a full count stays full
     EXPECT_EQ(frame.Count("RefreshParty"), 1);
     SetFlag(kFlagPartyRefreshPending, 1);
     Run("Remove 9\nend");  // the leader, with nothing on; the party refresh waits for the end
-    EXPECT_EQ(InventoryCounts[0], 0);
+    EXPECT_EQ(InventoryCounts[0], 7);
 }
 
 TEST_F(CommandsTest, MessagesAndAChoiceThatBranches) {

@@ -138,8 +138,8 @@ TEST(MagicCatalogueTest, GroupsLookupsAndRefusals) {
         const char* what;
         std::string file;
     } refused[] = {
-        {"more spells than announced", "@3\n*1\n1 1 1 F 1 a b\n2 2 1 F 1 a b\n"},
-        {"spell before any group", "@3\n1 1 1 F 1 a b\n*1\n"},
+        {"more spell lines than all groups announce", "@3\n*1\n1 1 1 F 1 a b\n2 2 1 F 1 a b\n"},
+        {"a negative total", "@3\n*-1\n"},
         {"version 2 only", "@2\n*1\n1 1 1 F 1 a b\n"},
     };
     for (const auto& c : refused) {
@@ -147,6 +147,20 @@ TEST(MagicCatalogueTest, GroupsLookupsAndRefusals) {
         EXPECT_FALSE(ParseMagicCatalogue(b, spells, error)) << c.what;
         EXPECT_EQ(error, "Magic.lst error");
     }
+    // A group may run over its own count while the file's total holds; one that announces more
+    // than it has leaves zero records before the terminator.
+    auto over = Bytes("@3\n*1\n1 1 1 F 1 a b\n2 2 1 F 1 a b\n*3\n3 1 1 F 1 a b\n");
+    ASSERT_TRUE(ParseMagicCatalogue(over, spells, error));
+    ASSERT_EQ(spells.size(), 5u);
+    EXPECT_EQ(spells[1].id, 2);
+    EXPECT_EQ(spells[1].group, 0);
+    EXPECT_EQ(spells[2].group, 1);
+    EXPECT_EQ(spells[3].id, 0);
+    EXPECT_EQ(spells[3].group, 0);
+    EXPECT_EQ(spells[4].group, -1);
+    auto early = Bytes("@3\n1 1 1 F 1 a b\n*1\n");  // before any group: group -1
+    ASSERT_TRUE(ParseMagicCatalogue(early, spells, error));
+    EXPECT_EQ(spells[0].group, -1);
     // A long name keeps its first 31 bytes and does not spill into the description.
     auto b = Bytes("@3\n*1\n7 1 1 F 1 " + std::string(40, 'x') + " desc\n");
     ASSERT_TRUE(ParseMagicCatalogue(b, spells, error));
