@@ -72,6 +72,9 @@ public:
     // Tests of the frame follow the modules' hooks without running them (no game data).
     static void SetModuleHooksEnabledForTests(bool enabled);
 
+    // Why the tick stands still, one bit per reason, so that ending one pause leaves the other.
+    static constexpr int32_t kTickPausedInactive = 1;
+    static constexpr int32_t kTickPausedDrag = 2;
     int32_t TickSuspended = 0;
 
 private:

@@ -498,9 +498,19 @@ void CMainWnd::DestroyWindow() {
     Application.PostQuit(0);
 }
 
+void CMainWnd::SuspendTickForDrag(bool suspend) {
+    if (suspend)
+        Application.TickSuspended |= CGameApp::kTickPausedDrag;
+    else
+        Application.TickSuspended &= ~CGameApp::kTickPausedDrag;
+}
+
 void CMainWnd::OnActivateApp(bool active) {
     SoundActivate(active ? 1 : 0);
-    Application.TickSuspended = active ? 0 : 1;
+    if (active)
+        Application.TickSuspended &= ~CGameApp::kTickPausedInactive;
+    else
+        Application.TickSuspended |= CGameApp::kTickPausedInactive;
     if (active) {
         ResumeMidi();
         platform::SetGameThreadPriority(platform::ThreadPriority::Highest);
@@ -516,7 +526,7 @@ void CMainWnd::changeEvent(QEvent* e) {
         if ((ev->oldState() & Qt::WindowMinimized) && !(windowState() & Qt::WindowMinimized)) {
             // Back from an icon.
             SoundActivate(1);
-            Application.TickSuspended = 0;
+            Application.TickSuspended &= ~CGameApp::kTickPausedInactive;
             ResumeMidi();
             platform::SetGameThreadPriority(platform::ThreadPriority::Highest);
         }

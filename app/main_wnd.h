@@ -67,6 +67,7 @@ public:
     platform::GamePalette* GetGamePalette() override { return GamePalette.get(); }
     bool ApplyPaletteEntries(int first, std::span<const platform::PaletteEntry> e) override;
     void LoadGameWindowLayouts() override;
+    void SuspendTickForDrag(bool suspend) override;
     FieldDisplay* GetFieldDisplay() override;
     MessageDisplay* GetMessageDisplay() override { return Messages; }
     ShopDisplay* GetShopDisplay() override { return Shop; }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "battle/battle.h"
+#include "field/battle_port.h"
 #include "field/items.h"
 #include "field/roster.h"
 #include "field/variables.h"

@@ -44,6 +44,9 @@ public:
     // The game windows' saved layouts, read once per run when the game is first entered.
     virtual void LoadGameWindowLayouts() = 0;
 
+    // The party window holds the tick while the mouse drags an item or its splitter.
+    virtual void SuspendTickForDrag(bool suspend) = 0;
+
     // The party window's tree and the parameter windows of the party members.
     virtual void RefreshParty() = 0;
     virtual void RefreshItemList() = 0;

@@ -13,6 +13,10 @@ public:
     virtual void RebuildTree() = 0;
     virtual void RebuildItemList() = 0;
     virtual void UpdateGold() = 0;
+    // In magic mode: the spells the selected member can cast now (MP may have changed).
+    virtual void RebuildMagicList() = 0;
+    // The next magic-mode tree rebuild starts from scratch (the party or its MP changed).
+    virtual void MarkTreeStale() = 0;
 };
 
 class ParameterDisplay {
@@ -20,6 +24,8 @@ public:
     virtual ~ParameterDisplay() = default;
     virtual void Show(bool show) = 0;
     virtual void SetCharacter(int id) = 0;
+    // True when a screen point lies in the visible part of the window's client area.
+    virtual bool HitsScreenPoint(int x, int y) const = 0;
 };
 
 // Nothing happens while there is no such window.

@@ -86,6 +86,11 @@ void NewGame() {
     SetScriptMode(2);
     GameState = StartEventScript(1) ? 20 : 10;
     ClearRememberedCommands();
+    // Last game's magic tree and spell list belong to characters that no longer exist.
+    if (PartyDisplay* party = GetPartyDisplay()) {
+        party->MarkTreeStale();
+        party->RebuildMagicList();
+    }
     RefreshPanes();
 }
 

@@ -13,6 +13,7 @@ public:
     static constexpr int kScCompact = 272;
     void Show(bool show) override { setVisible(show); }
     void SetCharacter(int id) override { character_ = id; }
+    bool HitsScreenPoint(int, int) const override { return false; }
     int Character() const { return character_; }
     void OnSysCommand(int command) { lastCommand_ = command; }
     int LastSysCommand() const { return lastCommand_; }

@@ -29,6 +29,9 @@ public:
     void EnableMenus(bool) override { calls.push_back("EnableMenus"); }
     void HideChildren() override { calls.push_back("HideChildren"); }
     void RestoreChildren() override { calls.push_back("RestoreChildren"); }
+    void SuspendTickForDrag(bool suspend) override {
+        calls.push_back(suspend ? "SuspendTickForDrag(1)" : "SuspendTickForDrag(0)");
+    }
     void RefreshParty() override { calls.push_back("RefreshParty"); }
     void RefreshItemList() override { calls.push_back("RefreshItemList"); }
     void RefreshGold() override { calls.push_back("RefreshGold"); }
