@@ -273,8 +273,7 @@ void MarkSaveCleared() {
 int DeleteSaveSlot(int slot) {
     std::string name = SaveFileName(slot);
     auto path = name.empty() ? std::nullopt : platform::ResolveGamePath(name);
-    std::error_code ec;
-    return path && std::filesystem::remove(*path, ec) ? 1 : 0;
+    return path && platform::RemoveFileDurably(*path) ? 1 : 0;
 }
 
 int CopySaveSlot(int from, int to) {

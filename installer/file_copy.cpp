@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "installer/install_state.h"
+#include "platform/atomic_file.h"
 
 namespace qv::installer {
 namespace fs = std::filesystem;
@@ -84,6 +85,8 @@ CopyOutcome InstallOneFile(const fs::path& source, const fs::path& destination) 
         ::unlink(tmp.c_str());
         return IsFull(err) ? CopyOutcome::OutOfSpace : CopyOutcome::Failed;
     }
+    // The rename lives in the folder: flush it, or a power cut can take the copy back.
+    if (!platform::SyncFolder(destination.parent_path())) return IsFull(errno) ? CopyOutcome::OutOfSpace : CopyOutcome::Failed;
     return CopyOutcome::Copied;
 }
 

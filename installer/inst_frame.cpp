@@ -163,14 +163,20 @@ void CInstMain::OnSize() {
         }
     }
 
+    // The menu entries and the record are replaced by writing the new file over the old one; a
+    // write that fails ends the installation as an interrupted one, never as a success.
+    TakeEntryWriteFailure();
     for (const auto& command : GroupCommands(InstallFolder)) ProgmanExecute(command);
-
-    std::error_code ec;
-    if (ReplaceOldInstallation) fs::remove(IniPath(), ec);
+    bool recorded = !TakeEntryWriteFailure();
     platform::Profile ini(IniPath());
-    ini.Load();
+    // Replacing an old installation starts the record afresh; otherwise the rest of it stays.
+    if (!ReplaceOldInstallation && !ini.Load()) recorded = false;
     ini.WriteString("Install Directory", "Directory", InstallFolder);
-    ini.Save();
+    if (!recorded || !ini.Save()) {
+        platform::MessageBox(this, "インストール処理を中断しました。", "警告", Buttons::Ok,
+                             Icon::Exclamation);
+        return End();
+    }
 
     platform::MessageBox(
         this,

@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
+#include <utility>
+
+#include "platform/atomic_file.h"
 
 namespace qv::installer {
 namespace fs = std::filesystem;
@@ -74,20 +77,6 @@ std::string ExecArgument(std::string_view path) {
     return r + "\"";
 }
 
-bool WriteFileAtomically(const fs::path& file, const std::string& text) {
-    fs::path tmp = file;
-    tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush()) return false;
-    }
-    std::error_code ec;
-    fs::rename(tmp, file, ec);
-    if (ec) fs::remove(tmp, ec);
-    return !ec;
-}
-
 bool CreateGroup(const fs::path& apps, const std::string& name) {
     std::error_code ec;
     fs::create_directories(apps / EntryName(name), ec);
@@ -107,11 +96,16 @@ fs::path ItemFile(const fs::path& apps, const std::string& title) {
     return apps / EntryName(gActiveGroup) / (EntryName(title) + std::string(kDesktopSuffix));
 }
 
+// An item to be replaced stays until its successor is written over it, so a failed write
+// never leaves the menu without it.
+std::string gReplacedItem;
+// Set when a menu entry could not be written or removed: the menu may be incomplete.
+bool gEntryWriteFailed = false;
+
 bool ReplaceItem(const fs::path& apps, const std::string& title) {
     if (gActiveGroup.empty()) return false;
-    std::error_code ec;
-    fs::remove(ItemFile(apps, title), ec);
-    return !ec;
+    gReplacedItem = title;
+    return true;
 }
 
 bool AddItemEntry(const fs::path& apps, const std::string& commandLine,
@@ -134,7 +128,18 @@ bool AddItemEntry(const fs::path& apps, const std::string& commandLine,
         QByteArray url = QUrl::fromLocalFile(QString::fromStdString(commandLine)).toEncoded();
         e += "URL=" + EntryValue(url.toStdString()) + "\n";
     }
-    return WriteFileAtomically(ItemFile(apps, title), e);
+    if (!platform::WriteFileAtomically(ItemFile(apps, title), e)) {
+        gEntryWriteFailed = true;
+        return false;
+    }
+    // A replaced item under another title gives way only now that the new one is there.
+    std::string replaced = std::exchange(gReplacedItem, {});
+    if (!replaced.empty() && replaced != title && fs::exists(ItemFile(apps, replaced), ec) &&
+        !platform::RemoveFileDurably(ItemFile(apps, replaced))) {
+        gEntryWriteFailed = true;
+        return false;
+    }
+    return true;
 }
 
 bool Carry(const fs::path& apps, const GroupCommand& c) {
@@ -244,6 +249,8 @@ bool ProgmanDisconnect() {
     return had;
 }
 
+bool TakeEntryWriteFailure() { return std::exchange(gEntryWriteFailed, false); }
+
 int ProgmanExecute(std::string_view command) {
     ProgmanConnect();
     bool ok = ProgmanTransaction(command);
@@ -254,6 +261,8 @@ int ProgmanExecute(std::string_view command) {
 void ResetGroupServer() {
     gConversation.reset();
     gActiveGroup.clear();
+    gReplacedItem.clear();
+    gEntryWriteFailed = false;
 }
 
 }  // namespace qv::installer

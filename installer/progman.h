@@ -18,6 +18,8 @@ std::vector<std::string> GroupCommands(std::string_view folder);
 // One command text: 1 when it was accepted, else 0. With no desktop to put menus in, every
 // command fails at once.
 int ProgmanExecute(std::string_view command);
+// True when a menu entry could not be written since the last call; clears the mark.
+bool TakeEntryWriteFailure();
 
 // The steps of one exchange. The conversation is the applications folder of the desktop; it
 // exists only from connect to disconnect.

@@ -11,9 +11,6 @@ namespace qv::platform {
 
 namespace {
 
-// A settings file larger than this is not ours; it is read as empty.
-constexpr std::uintmax_t kMaxProfileBytes = 4u << 20;
-
 char LowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
 }
@@ -47,15 +44,28 @@ std::filesystem::path ProgramProfilePath(std::string_view programBaseName) {
 
 bool Profile::Load() {
     sections_.clear();
+    unreadable_ = false;
     std::error_code ec;
-    if (!std::filesystem::exists(file_, ec)) return true;
+    if (!std::filesystem::exists(file_, ec)) {
+        if (!ec) return true;  // no file yet: the defaults, and a new file on the next write
+        unreadable_ = true;
+        return false;
+    }
+    // A file that cannot be read whole is never written over: what it holds is not known.
     auto size = std::filesystem::file_size(file_, ec);
-    if (ec || size > kMaxProfileBytes) return !ec;
     std::ifstream in(file_, std::ios::binary);
-    if (!in) return false;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Parse(text);
-    return true;
+    std::string text;
+    if (!ec && size <= kMaxProfileBytes && in) {
+        text.resize(size_t(size));
+        in.read(text.data(), std::streamsize(text.size()));
+        // One byte more would mean the file grew while it was read.
+        if (in.gcount() == std::streamsize(text.size()) && in.peek() == std::char_traits<char>::eof() && !in.bad()) {
+            Parse(text);
+            return true;
+        }
+    }
+    unreadable_ = true;
+    return false;
 }
 
 void Profile::Parse(std::string_view text) {
@@ -103,6 +113,7 @@ std::string Profile::Text() const {
 }
 
 bool Profile::Save() const {
+    if (unreadable_) return false;
     std::string text = Text();
     std::error_code ec;
     if (!file_.parent_path().empty()) std::filesystem::create_directories(file_.parent_path(), ec);

@@ -16,15 +16,19 @@ std::filesystem::path WindowsDirectory();
 // The program's profile: its base name with ".INI", in the Windows directory.
 std::filesystem::path ProgramProfilePath(std::string_view programBaseName);
 
+// The largest settings file read; a larger one is not a settings file the game wrote.
+inline constexpr std::uintmax_t kMaxProfileBytes = 4u << 20;
+
 class Profile {
 public:
     Profile() = default;
     explicit Profile(std::filesystem::path file) : file_(std::move(file)) {}
 
     // Reads the file; a missing or unreadable file gives an empty profile. Returns false
-    // only when the file exists but could not be read.
+    // when the file exists but could not be read whole (an error, or larger than we take).
     bool Load();
-    // Replaces the file whole; false when it could not be written.
+    // Replaces the file whole; false when it could not be written, and false without touching
+    // it when the last Load could not read it: a file we could not read is never written over.
     bool Save() const;
 
     void Parse(std::string_view text);
@@ -53,7 +57,8 @@ private:
     const Section* Find(std::string_view name) const;
     std::filesystem::path file_;
     std::vector<Section> sections_;
-    bool byteOrderMark_ = false;  // a text editor's UTF-8 mark, kept for the write back
+    bool byteOrderMark_ = false;
+    bool unreadable_ = false;  // the last Load could not read the file whole; Save refuses  // a text editor's UTF-8 mark, kept for the write back
 };
 
 }  // namespace qv::platform

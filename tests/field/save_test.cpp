@@ -24,6 +24,7 @@
 #include "platform/paths.h"
 #include "support/recording_main_frame.h"
 #include "support/name_lists.h"
+#include "support/file_faults.h"
 #include "support/temp_dir.h"
 #include "tools/gamedata/scenario_files.h"
 
@@ -350,6 +351,46 @@ TEST_F(SaveTest, ADiskFullInTheMiddleOfASaveKeepsThePreviousOne) {
     EXPECT_EQ(files, 1u);  // no half-written leftovers
     ASSERT_EQ(LoadGame(3), 1);
     EXPECT_EQ(Gold, 1234);
+}
+
+TEST_F(SaveTest, AFaultAtAnyStepOfASaveLosesNothing) {
+    MakeProgress();
+    SaveFromTheTown();
+    const auto previous = ReadBytes(SlotPath(3));
+    platform::ScriptedMessageBoxes boxes;
+    test::ExpectNothingLostAtAnyFault({
+        SlotPath(3),
+        previous,
+        [&] {
+            // The town's "Save", as the player makes it; a failure says so in a box.
+            const size_t told = boxes.Count();
+            Gold = 5;
+            SaveFromTheTown();
+            return boxes.Count() == told;
+        },
+        [&](const std::vector<uint8_t>& bytes) {
+            // Complete, and it loads as the game that was saved.
+            if (bytes.size() != previous.size()) return false;
+            const bool loads = LoadGame(3) == 1 && Gold == 5;
+            ResetScriptState();
+            return loads;
+        },
+    });
+    // The file keeps the mode it had.
+    std::filesystem::permissions(SlotPath(3), std::filesystem::perms(0640));
+    ASSERT_EQ(SaveGame(3), 1);
+    EXPECT_EQ(std::filesystem::status(SlotPath(3)).permissions(), std::filesystem::perms(0640));
+}
+
+TEST_F(SaveTest, DataDeleteReportsWhetherTheFileWentForGood) {
+    MakeProgress();
+    SaveFromTheTown();
+    platform::SetFileFault(0, EIO);
+    EXPECT_EQ(DeleteSaveSlot(3), 0);
+    EXPECT_TRUE(std::filesystem::exists(SlotPath(3)));
+    platform::SetFileFault(-1, 0);
+    EXPECT_EQ(DeleteSaveSlot(3), 1);
+    EXPECT_FALSE(std::filesystem::exists(SlotPath(3)));
 }
 
 TEST_F(SaveTest, NewGameResetLeavesCharacterZeroAlone) {

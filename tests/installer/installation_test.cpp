@@ -16,6 +16,7 @@
 #include "installer/inst_frame.h"
 #include "installer/install_state.h"
 #include "installer/progman.h"
+#include "platform/file_faults.h"
 #include "platform/message_box.h"
 #include "platform/single_instance.h"
 #include "support/temp_dir.h"
@@ -219,6 +220,33 @@ TEST_F(Installation, WithoutSoundSupportStartsTheSetUpProgramFromTheCd) {
     EXPECT_EQ(started_[0], cd_ / "gamesdk/directx/dxsetupj.exe");
 }
 
+TEST_F(Installation, ARecordThatCannotBeWrittenIsNoSuccess) {
+    // Count the steps of a whole installation; the record is its last file written.
+    {
+        platform::ScriptedMessageBoxes boxes({Answer::Ok});
+        platform::SetFileFault(-1, 0);
+        ASSERT_TRUE(Run());
+    }
+    const int steps = platform::FileStepsCounted();
+    const std::string before = Read(Ini());
+    ResetInstallState();
+    SetProgramPath(cd_ / "setup");
+    Write(Ini(), "[Install Directory]\nDirectory=/old\n[Config]\nSpeed=3\n");
+    const std::string old = Read(Ini());
+    {
+        // Answer Yes to reinstalling; the record's write (its second step) fails.
+        platform::ScriptedMessageBoxes boxes({Answer::Ok, Answer::Yes});
+        platform::SetFileFault(steps - 6, ENOSPC);
+        ASSERT_TRUE(Run());
+        platform::SetFileFault(-1, 0);
+        auto texts = Texts(boxes);
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts.back(), kAborted);
+    }
+    EXPECT_EQ(Read(Ini()), old);
+    EXPECT_NE(before, old);
+}
+
 TEST_F(Installation, MissingSourceFileIsReportedAndNothingIsRecorded) {
     fs::remove(cd_ / "GAME/readme.txt");
     platform::ScriptedMessageBoxes boxes({Answer::Ok});
@@ -310,8 +338,9 @@ TEST_F(Installation, ReinstallReplacesTheOldSettingsOnlyOnSuccess) {
     {
         platform::ScriptedMessageBoxes boxes({Answer::Ok, Answer::Yes});
         EXPECT_TRUE(Run());
-        EXPECT_FALSE(fs::exists(home_ / ".config/QUORVAN.INI"));
-        std::string ini = Read(Ini());
+        // The new record is written over the old file, found in its own letter case.
+        EXPECT_FALSE(fs::exists(Ini()));
+        std::string ini = Read(home_ / ".config/QUORVAN.INI");
         EXPECT_EQ(ini.find("Speed=3"), std::string::npos);
         EXPECT_NE(ini.find("Directory=" + target_), std::string::npos);
     }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/file_faults.h"
 #include "support/temp_dir.h"
 
 namespace qv::installer {
@@ -114,9 +115,34 @@ TEST_F(GroupServer, CommandsBecomeDesktopEntries) {
     EXPECT_NE(note.find("URL=file://" + tmp_.path().string() + "/game%20dir/fmv.txt\n"),
               std::string::npos);
 
-    // ReplaceItem removes the earlier item; the AddItem after it puts the new one in its place.
+    // ReplaceItem keeps the earlier item until the AddItem after it is written in its place,
+    // so a failed write never leaves the menu without it; one under another title then goes.
     EXPECT_EQ(ProgmanExecute("[ReplaceItem(Quorvane)]"), 1);
-    EXPECT_FALSE(fs::exists(group / "Quorvane.desktop"));
+    EXPECT_EQ(Read(group / "Quorvane.desktop"), program);
+    EXPECT_EQ(ProgmanExecute(GroupCommands(folder_.string())[2]), 1);
+    EXPECT_TRUE(fs::exists(group / "Quorvane.desktop"));
+    EXPECT_EQ(ProgmanExecute("[ReplaceItem(FMVﾕｰｻﾞｰの方へ)]"), 1);
+    EXPECT_EQ(ProgmanExecute(GroupCommands(folder_.string())[2]), 1);
+    EXPECT_FALSE(fs::exists(group / "FMVﾕｰｻﾞｰの方へ.desktop"));
+}
+
+TEST_F(GroupServer, AFaultAtAnyStepOfAnEntryWriteLosesNothing) {
+    ASSERT_EQ(ProgmanExecute("[CreateGroup(Quorvane)]"), 1);
+    const fs::path entry = tmp_.path() / "applications/Quorvane/Quorvane.desktop";
+    const std::string old = "[Desktop Entry]\nName=Quorvane\nType=Application\nExec=/old/quorvan\n";
+    test::ExpectNothingLostAtAnyFault({
+        entry,
+        std::vector<uint8_t>(old.begin(), old.end()),
+        [&] {
+            TakeEntryWriteFailure();
+            ProgmanExecute("[ReplaceItem(Quorvane)]");
+            ProgmanExecute(GroupCommands(folder_.string())[2]);
+            return !TakeEntryWriteFailure();
+        },
+        [&](const std::vector<uint8_t>& b) {
+            return std::string(b.begin(), b.end()).find("Exec=\"" + folder_.string() + "/quorvan\"\n") != std::string::npos;
+        },
+    });
 }
 
 TEST_F(GroupServer, ExecLineEscapesWhatTheShellWouldRead) {

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
 
+#include "support/file_faults.h"
 #include "support/temp_dir.h"
 
 namespace qv::platform {
@@ -122,6 +125,57 @@ TEST(ProfileTest, SaveReplacesTheFileAndLoadReadsItBack) {
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(file.parent_path()))
         ++entries;
     EXPECT_EQ(entries, 1);
+}
+
+TEST(ProfileTest, AFaultAtAnyStepOfASettingsWriteLosesNothing) {
+    test::TempDir dir;
+    const std::string old = "[Config]\nSpeed=100\n[メイン]\nCount=2\nData0=5\n";
+    test::ExpectNothingLostAtAnyFault({
+        dir.path() / "QUORVAN.INI",
+        std::vector<uint8_t>(old.begin(), old.end()),
+        [&] {
+            Profile p(dir.path() / "QUORVAN.INI");
+            p.Load();
+            p.WriteInt("Config", "Speed", 150);
+            return p.Save();
+        },
+        [](const std::vector<uint8_t>& b) {
+            return std::string(b.begin(), b.end()) == "[Config]\nSpeed=150\n[メイン]\nCount=2\nData0=5\n";
+        },
+    });
+}
+
+TEST(ProfileTest, AFileThatCouldNotBeReadWholeIsNeverWrittenOver) {
+    test::TempDir dir;
+    // Larger than the reader takes.
+    const auto big = dir.path() / "big.INI";
+    std::string text = "[Config]\nSpeed=150\n" + std::string(kMaxProfileBytes, ';');
+    std::ofstream(big, std::ios::binary) << text;
+    Profile p(big);
+    EXPECT_FALSE(p.Load());
+    EXPECT_EQ(p.GetInt("Config", "Speed", 100), 100);  // the game plays on its defaults
+    p.WriteInt("Config", "Speed", 75);
+    EXPECT_FALSE(p.Save());
+    EXPECT_EQ(ReadText(big), text);
+    // Something that is not a file at all.
+    std::filesystem::create_directory(dir.path() / "odd.INI");
+    Profile q(dir.path() / "odd.INI");
+    EXPECT_FALSE(q.Load());
+    EXPECT_FALSE(q.Save());
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "odd.INI"));
+}
+
+TEST(ProfileTest, ANewFileGetsTheUsualModeAndAReplacedOneKeepsItsOwn) {
+    test::TempDir dir;
+    const mode_t mask = ::umask(022);
+    Profile p(dir.path() / "a.INI");
+    p.WriteInt("Config", "Speed", 1);
+    ASSERT_TRUE(p.Save());
+    EXPECT_EQ(std::filesystem::status(dir.path() / "a.INI").permissions(), std::filesystem::perms(0644));
+    std::filesystem::permissions(dir.path() / "a.INI", std::filesystem::perms(0600));
+    ASSERT_TRUE(p.Save());
+    EXPECT_EQ(std::filesystem::status(dir.path() / "a.INI").permissions(), std::filesystem::perms(0600));
+    ::umask(mask);
 }
 
 TEST(ProfileTest, WindowsDirectoryFollowsXdgConfigHome) {
