@@ -13,11 +13,13 @@
 #include "engine/scene.h"
 #include "engine/sound.h"
 #include "field/field_view.h"
+#include "field/main_frame.h"
 #include "field/map.h"
 #include "field/roster.h"
 #include "field/script.h"
 #include "field/triggers.h"
 #include "field/variables.h"
+#include "platform/key_state.h"
 
 namespace qv {
 
@@ -159,11 +161,11 @@ void RunWalkState(int id, ActorRecord& a, SceneObject& o, const WalkInputs& in, 
 
 // Step 9, one axis: crossing into the next cell takes that side's passability.
 void Cross(int id, ActorRecord& a, SceneObject& o, int32_t& pos, int32_t& vel, int plusDir,
-           int minusDir, uint8_t& cell) {
+           int minusDir, uint8_t& cell, bool throughWalls) {
     if (((pos + vel) >> 16) != (pos >> 16)) {
         int n = TestStep(o.x, o.y, vel > 0 ? plusDir : minusDir, o.heightLayer);
         if (n == 15) {
-            vel = 0;
+            if (!throughWalls) vel = 0;
         } else {
             o.heightLayer = uint8_t(n & 1);
             if (n & 2) {
@@ -246,12 +248,20 @@ void StepOne(int id) {
     if (SpeedClass(a) == 1) v = {v.x / 2, v.y / 2};
     if (SpeedClass(a) == 2) v = {v.x * 2, v.y * 2};
 
+    // Debug walking: Page Up and Down pick the height layer, Ctrl walks through every side.
+    if (DebugMode) {
+        if (platform::IsPageUpKeyDown()) o.heightLayer = 1;
+        if (platform::IsPageDownKeyDown()) o.heightLayer = 0;
+    }
+    const bool throughWalls = DebugMode && platform::IsControlKeyDown();
+
     a.facing = uint8_t(((Yaw(o) - 16) & 255) >> 5);
+    if (a.walkState == kWalkFall) PullBack(o, v);  // a fall never passes a wall, Ctrl or not
     if (leader && ScriptRunning == 0 && in.check) QueueCheckCells(a);
 
-    PullBack(o, v);
-    Cross(id, a, o, o.x, v.x, 0, 2, a.cell[0]);
-    Cross(id, a, o, o.y, v.y, 1, 3, a.cell[1]);
+    if (!throughWalls) PullBack(o, v);
+    Cross(id, a, o, o.x, v.x, 0, 2, a.cell[0], throughWalls);
+    Cross(id, a, o, o.y, v.y, 1, 3, a.cell[1], throughWalls);
     if (a.walkState != kWalkFall) o.z = GetGroundHeight(o.x, o.y, o.heightLayer);
     a.cell[2] = uint8_t(o.z >> 16);
 
@@ -426,14 +436,16 @@ void SetPartyActorModel(int id, int nameIndex, int variant) {
         // Capture the pose being left so the new animation fades in from it.
         if (o.transitionVertices && o.transitionNormals && old->vdf && old->ndf && old->keyCount &&
             old->tmd) {
-            auto* vs = reinterpret_cast<ShortVector*>(MemLock(o.transitionVertices));
-            auto* ns = reinterpret_cast<ShortVector*>(MemLock(o.transitionNormals));
+            uint8_t* rawVertices = MemLock(o.transitionVertices);
+            uint8_t* rawNormals = MemLock(o.transitionNormals);
+            std::memset(rawVertices, 0, MemSize(o.transitionVertices));
+            std::memset(rawNormals, 0, MemSize(o.transitionNormals));
+            auto* vs = reinterpret_cast<ShortVector*>(rawVertices);
+            auto* ns = reinterpret_cast<ShortVector*>(rawNormals);
             const int vn = int(std::min<size_t>(
                 old->tmd->vertexCount, MemSize(o.transitionVertices) / sizeof(ShortVector)));
             const int nn = int(std::min<size_t>(
                 old->tmd->normalCount, MemSize(o.transitionNormals) / sizeof(ShortVector)));
-            std::memset(vs, 0, MemSize(o.transitionVertices));
-            std::memset(ns, 0, MemSize(o.transitionNormals));
             ApplyKeyBlend(*old, o.animTime, vs, vn, ns, nn);
             MemUnlock(o.transitionVertices);
             MemUnlock(o.transitionNormals);

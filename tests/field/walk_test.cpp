@@ -15,6 +15,8 @@
 #include "field/triggers.h"
 #include "field/variables.h"
 #include "field/walk.h"
+#include "field/main_frame.h"
+#include "platform/key_state.h"
 #include "platform/paths.h"
 #include "support/fake_field_view.h"
 #include "support/temp_dir.h"
@@ -136,6 +138,60 @@ TEST_F(Walking, PullBackBeforeABlockedSide) {
     Place(0x7FBE, 0x8000, 128, kWalkWalk, kAnimWalk);
     Tick(1);
     EXPECT_EQ(O().x & 0xFFFF, 0x7FBE - 5898);
+}
+
+// Pushing on into a wall from its centre line: the walker holds still there. Were the line
+// itself counted as free, each tick would step 5898 past it and the next pull it back, and the
+// walker would shake by nearly three pixels for as long as the button is held.
+TEST_F(Walking, OnTheCentreLineOfABlockedSideTheWalkerHoldsStill) {
+    LoadMapWith(10, 12, CellSpec{{}, {}, 0x000F, 0x000F, 0, 0});  // +X blocked
+    Place(0x7FBE, 0x8000, 0, kWalkWalk, kAnimWalk);
+    std::vector<int32_t> lineFree, held;
+    int32_t f = 0x7FBE;
+    for (int t = 0; t < 6; ++t) {
+        f = f > 0x7FBE ? 0x7FBE : f + 5898;  // free on the line, pulled back when past it
+        lineFree.push_back(f);
+        Tick(1);
+        held.push_back(O().x & 0xFFFF);
+    }
+    EXPECT_EQ(lineFree, (std::vector<int32_t>{0x96C8, 0x7FBE, 0x96C8, 0x7FBE, 0x96C8, 0x7FBE}));
+    auto on = ProjectWorldPoint(10 * kOne + 0x7FBE, 12 * kOne + 0x8000, 0);
+    auto past = ProjectWorldPoint(10 * kOne + 0x96C8, 12 * kOne + 0x8000, 0);
+    EXPECT_GE((past.sx - on.sx) >> 12, 2);  // whole pixels across the screen
+    EXPECT_EQ(held, std::vector<int32_t>(6, 0x7FBE));
+}
+
+TEST_F(Walking, DebugKeysPickTheLayerAndCtrlWalksThroughWalls) {
+    LoadMapWith(10, 12, CellSpec{{}, {}, 0x000F, 0x000F, 0, 0});  // +X blocked
+    struct Case {
+        const char* what;
+        int32_t debug;
+        platform::TestKeyState keys;
+        int cellX;  // after eight ticks walking +X from 0x9000
+        int layerAfterPageUp;
+    } cases[] = {
+        {"debug, no keys", 1, {}, 10, 0},
+        {"debug, Ctrl", 1, {false, true, false, false}, 11, 0},
+        {"debug, Page Up", 1, {false, false, true, false}, 10, 1},
+        {"no debug, Ctrl and Page Up", 0, {false, true, true, false}, 10, 0},
+    };
+    for (const auto& c : cases) {
+        DebugMode = c.debug;
+        platform::SetTestKeyState(c.keys);
+        Place(0x9000, 0x8000, 0, kWalkWalk, kAnimWalk);
+        O().heightLayer = 0;
+        for (int t = 0; t < 8; ++t) Tick(1);
+        EXPECT_EQ(O().x >> 16, c.cellX) << c.what;
+        EXPECT_EQ(O().heightLayer, c.layerAfterPageUp) << c.what;
+    }
+    // Page Down takes the layer back to 0.
+    DebugMode = 1;
+    platform::SetTestKeyState(platform::TestKeyState{false, false, false, true});
+    O().heightLayer = 1;
+    Tick(0);
+    EXPECT_EQ(O().heightLayer, 0);
+    DebugMode = 0;
+    platform::SetTestKeyState(std::nullopt);
 }
 
 TEST_F(Walking, CrossingIntoAFallTakesTheSidesLayer) {
