@@ -164,16 +164,11 @@ void CBDispWnd::TakeMouseDelta(int32_t* yaw, int32_t* pitch, int32_t* distance) 
     DragX = DragY = RightDragY = 0;
 }
 
-void CBDispWnd::Capture() {
-    captured_ = true;
-    if (surface_ && surface_->isVisible()) surface_->grabMouse();
-}
+// The surface holds the pointer by itself while a button is down (the toolkit's implicit
+// grab); the flag records which drags keep it.
+void CBDispWnd::Capture() { captured_ = true; }
 
-void CBDispWnd::ReleaseCapture() {
-    if (!captured_) return;
-    captured_ = false;
-    if (surface_) surface_->releaseMouse();
-}
+void CBDispWnd::ReleaseCapture() { captured_ = false; }
 
 void CBDispWnd::OnLButtonDown(QPoint) {
     DragX = DragY = 0;
