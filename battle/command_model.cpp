@@ -192,6 +192,22 @@ int32_t BattleCommandModel::TargetModeOfParameter() const {
     return 0;
 }
 
+// The chosen row gives the parameter and the target mode; the first row when none was chosen.
+// An empty list leaves nothing to do but go back.
+void BattleCommandModel::SettleListChoice(CommandPage& p) {
+    if (p.rows.empty()) {
+        parameter_ = 0;
+        targetMode_ = 0;
+        p.next = {kExecute, false};
+    } else {
+        if (p.selectedRow < 0) p.selectedRow = 0;
+        parameter_ = p.rows[size_t(p.selectedRow)].data;
+        targetMode_ = TargetModeOfParameter();
+        p.next = ListButton();
+    }
+    p.backEnabled = true;
+}
+
 void BattleCommandModel::FillSpells(CommandPage& p) {
     p.spellColumns = true;
     for (int g = kFirstSpellGroup; g <= kLastSpellGroup; ++g) {
@@ -206,17 +222,7 @@ void BattleCommandModel::FillSpells(CommandPage& p) {
             if (p.selectedRow < 0 && data >= parameter_) p.selectedRow = int(p.rows.size()) - 1;
         }
     }
-    if (p.rows.empty()) {
-        parameter_ = 0;
-        targetMode_ = 0;
-        p.next = {kExecute, false};
-    } else {
-        if (p.selectedRow < 0) p.selectedRow = 0;
-        parameter_ = p.rows[size_t(p.selectedRow)].data;
-        targetMode_ = TargetModeOfParameter();
-        p.next = ListButton();
-    }
-    p.backEnabled = true;
+    SettleListChoice(p);
 }
 
 void BattleCommandModel::FillItems(CommandPage& p) {
@@ -231,17 +237,7 @@ void BattleCommandModel::FillItems(CommandPage& p) {
                           Utf8(item.Description())});
         if (id == parameter_) p.selectedRow = int(p.rows.size()) - 1;
     }
-    if (p.rows.empty()) {
-        parameter_ = 0;
-        targetMode_ = 0;
-        p.next = {kExecute, false};
-    } else {
-        if (p.selectedRow < 0) p.selectedRow = 0;
-        parameter_ = p.rows[size_t(p.selectedRow)].data;
-        targetMode_ = TargetModeOfParameter();
-        p.next = ListButton();
-    }
-    p.backEnabled = true;
+    SettleListChoice(p);
 }
 
 ButtonState BattleCommandModel::SelectCommand(int32_t data) {

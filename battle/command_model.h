@@ -120,6 +120,7 @@ private:
     void FillTargets(CommandPage& p);
     void FillSpells(CommandPage& p);
     void FillItems(CommandPage& p);
+    void SettleListChoice(CommandPage& p);
     ButtonState CommandButton() const;
     ButtonState ListButton() const;
     int32_t TargetModeOfParameter() const;
