@@ -1,5 +1,7 @@
 #include "battle/sequence.h"
 
+#include "battle/state.h"
+
 #include <cstddef>
 
 namespace qv {
@@ -25,7 +27,7 @@ void ClearBattleSequence() {
     SequenceCount = 0;
 }
 
-// Filled in with the player; nothing calls it before a battle exists.
-void PlayBattleSequence() {}
+// Stand-in until the player is built: a sequence ends as soon as it starts.
+void PlayBattleSequence() { BattleState = kBattleStateApply; }
 
 }  // namespace qv
