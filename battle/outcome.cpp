@@ -20,6 +20,7 @@
 #include "field/field_view.h"
 #include "field/items.h"
 #include "field/main_frame.h"
+#include "field/map.h"
 #include "field/message_display.h"
 #include "field/party_display.h"
 #include "field/roster.h"
