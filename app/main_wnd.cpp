@@ -160,6 +160,7 @@ void CMainWnd::CreateChildren() {
     ChoiceWindow = add(new CSelectWnd);
     Messages = ConnectMessageWindows(MessageWindow, ChoiceWindow);
     ShopWindow = add(new CShopWnd);
+    Shop = ShopWindow;
     for (int i = 0; i < 4; ++i) {
         ParamWindows[size_t(i)] = add(new CPInfoWnd);
         ParamWindows[size_t(i)]->update();
