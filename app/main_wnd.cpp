@@ -154,6 +154,7 @@ void CMainWnd::CreateChildren() {
     FieldView = add(new CDispWnd);
     MovieWindow = add(new CMovieWnd);
     BookWindow = add(new CBookWnd);
+    Book = BookWindow;
     BattleView = add(new CBDispWnd);
     BattleViewPort = BattleView;
     MessageWindow = add(new CMsgWnd);
