@@ -56,6 +56,7 @@ CBookWnd::CBookWnd() : CGameChild("CBookWnd", QString::fromUtf8("コレクトブ
 CBookWnd::~CBookWnd() { FreeSurface(); }
 
 bool CBookWnd::CreateChild(QMdiArea* area) {
+    const bool ok = CGameChild::CreateChild(area);
     view_ = new CBookView(this);
     setWidget(view_);
     // Move and Close are all the book's system menu offers.
@@ -63,7 +64,7 @@ bool CBookWnd::CreateChild(QMdiArea* area) {
     menu->addAction(QString::fromUtf8("閉じる(&C)"), this, [this] { close(); });
     setSystemMenu(menu);
     adjustSize();
-    return CGameChild::CreateChild(area);
+    return ok;
 }
 
 void CBookWnd::closeEvent(QCloseEvent* e) {

@@ -352,14 +352,13 @@ CShopWnd::CShopWnd() : CGameChild("CShopWnd", QString::fromUtf8("ショップ"),
 }
 
 bool CShopWnd::CreateChild(QMdiArea* area) {
+    const bool ok = CGameChild::CreateChild(area);
     panel_ = new CShopPanel(this);
     panel_->OnInitDialog();
+    panel_->setFixedSize(panel_->size());
     setWidget(panel_);
     panel_->show();
-    const QMargins m = contentsMargins();
-    const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
-    resize(panel_->width() + m.left() + m.right(), panel_->height() + m.top() + m.bottom() + caption);
-    const bool ok = CGameChild::CreateChild(area);
+    adjustSize();  // the client area is the panel
     QObject::connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
         if (w != this) OnKillFocus();
     });
@@ -388,6 +387,7 @@ void CShopWnd::OpenShop(const char* greeting, const char* farewell, const char* 
     panel_->BuyPage->Button->setEnabled(false);
     panel_->SellPage->Button->setEnabled(false);
     show();
+    adjustSize();
     panel_->SetTexts(Texts);
     panel_->SetMessage("\n" + Texts[0]);
     panel_->ShowGold();
@@ -438,8 +438,9 @@ void CShopWnd::Finish() {
 }
 
 void CShopWnd::SaveLayout(int* count, int32_t* data) const {
+    // The placement's show command is the window's normal state, visible or not.
     const QRect g = geometry();
-    const int32_t v[10] = {0,  isMinimized() ? 2 : (isHidden() ? 0 : 1), -1, -1, -1, -1,
+    const int32_t v[10] = {0,  isMinimized() ? 2 : 1, -1, -1, -1, -1,
                            g.left(), g.top(), g.right() + 1, g.bottom() + 1};
     std::copy(std::begin(v), std::end(v), data);
     for (int c = 0; c < 3; ++c) data[10 + c] = panel_->BuyPage->List->GetColumnWidth(c);
@@ -449,7 +450,13 @@ void CShopWnd::SaveLayout(int* count, int32_t* data) const {
 
 void CShopWnd::RestoreLayout(int count, const int32_t* data) {
     if (count == kLayoutCount) {
-        move(data[6], data[7]);
+        // The stored rectangle, as the placement gave it; the size follows the panel again as
+        // soon as anything is shown in it.
+        const QRect r(QPoint(data[6], data[7]), QPoint(data[8] - 1, data[9] - 1));
+        if (r.width() > 0 && r.height() > 0)
+            setGeometry(r);
+        else
+            move(data[6], data[7]);
         for (int c = 0; c < 3; ++c) panel_->BuyPage->List->SetColumnWidth(c, data[10 + c]);
         for (int c = 0; c < 4; ++c) panel_->SellPage->List->SetColumnWidth(c, data[13 + c]);
         update();
