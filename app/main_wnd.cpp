@@ -66,9 +66,6 @@ QString Utf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(
 
 }  // namespace
 
-int32_t DebugMode = 0;
-int32_t NoRandomEncounters = 0;
-
 CMainWnd::CMainWnd() {
     setWindowTitle(GameTitle());
     setWindowIcon(res::GameIcon(res::kIdTitle));

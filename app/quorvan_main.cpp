@@ -2,10 +2,12 @@
 #include <QFont>
 
 #include "app/app.h"
+#include "platform/widgets/qt_message_box.h"
 
 int main(int argc, char** argv) {
     qv::GameApplication app(argc, argv);
     app.setFont(QFont("VL Gothic", 9));
+    qv::platform::InstallQtMessageBoxes();
     if (!qv::Application.InitInstance()) {
         qv::Application.DestroyFrame();
         return qv::Application.ExitInstance();

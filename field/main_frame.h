@@ -78,8 +78,8 @@ public:
 inline MainFrame* gMainFrame = nullptr;
 
 // The debug switches the frame's menu sets and the game logic reads.
-extern int32_t DebugMode;
-extern int32_t NoRandomEncounters;
+inline int32_t DebugMode = 0;
+inline int32_t NoRandomEncounters = 0;
 
 // The displays of the frame in gMainFrame; null while there is no frame or no such window.
 FieldDisplay* GetFieldDisplay();

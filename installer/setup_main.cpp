@@ -3,9 +3,11 @@
 
 #include "installer/inst_frame.h"
 #include "installer/install_state.h"
+#include "platform/widgets/qt_message_box.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    qv::platform::InstallQtMessageBoxes();
     qv::installer::ResetInstallState();
     qv::installer::SetProgramPath(QCoreApplication::applicationFilePath().toStdString());
     qv::installer::CInstApp theApp;

@@ -1,6 +1,7 @@
 #pragma once
 // Message boxes and the program abort. The game asks its questions through here; the real
-// answer comes from a Qt message box, a test's answer from a queue.
+// answer comes from the presenter a program with windows installs (platform/widgets), a
+// test's answer from a queue.
 #include <deque>
 #include <functional>
 #include <optional>
@@ -34,6 +35,9 @@ Answer MessageBox(void* owner, std::string_view text, std::string_view caption =
 using MessageBoxHandler = std::function<Answer(const MessageBoxRequest&)>;
 // Replaces the handler; an empty function restores the real one. Returns the previous one.
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
+// The real boxes, asked while no handler is set; without them a box's text goes to the error
+// stream and the box gives its cancelling answer. Returns the previous one.
+MessageBoxHandler SetMessageBoxPresenter(MessageBoxHandler presenter);
 
 // Ends the program at once, without clean-up, as the class library's abort did.
 [[noreturn]] void Abort();
