@@ -120,8 +120,7 @@ public:
     BookDisplay* Book = nullptr;
     MovieDisplay* Movie = nullptr;
 
-    // The movie zoom as set (the movie window follows it); the battle view's resolution until
-    // the battle view holds it.
+    // Until the movie window and the battle view are built, the frame keeps their settings.
     int32_t MovieZoom = 200;
     int32_t LowRes = 0;
 

@@ -14,7 +14,10 @@ public:
     void ClearRememberedCommands() override;
     int Step() override;  // the battle state machine (battle/state.cpp)
     void SetCameraMode(int mode) override;
-    int32_t CameraMode() const override;
+    int32_t CameraMode() const override { return cameraMode_; }
+
+private:
+    int32_t cameraMode_ = 0;
 };
 
 // The one battle port the program installs.

@@ -1,7 +1,5 @@
 #include "battle/sequence.h"
 
-#include "battle/state.h"
-
 #include <cstddef>
 
 namespace qv {
@@ -27,7 +25,7 @@ void ClearBattleSequence() {
     SequenceCount = 0;
 }
 
-// Stand-in until the player is built: a sequence ends as soon as it starts.
-void PlayBattleSequence() { BattleState = kBattleStateApply; }
+// Filled in with the player; nothing calls it before a battle exists.
+void PlayBattleSequence() {}
 
 }  // namespace qv

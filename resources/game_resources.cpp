@@ -1,7 +1,5 @@
 #include "resources/game_resources.h"
 
-#include "resources/battle_images.h"
-
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -406,14 +404,11 @@ QImage GameBitmap(int id) {
         case 242:
         case 243: return DrawBackground(id);
         case kBitmapTitle: return DrawTitle();
-        case kBitmapItemIcons: return DrawItemIcons();
-        case kBitmapCommandImages: return DrawCommandImages();
         default: return {};
     }
 }
 
 QCursor GameCursor(int id) {
-    if (id == kCursorClickWait) return DrawClickWaitCursor();
     if (id < kFirstWalkCursor || id >= kFirstWalkCursor + kWalkCursorCount) return Qt::ArrowCursor;
     return DrawWalkCursor(id - kFirstWalkCursor);
 }

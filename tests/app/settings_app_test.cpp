@@ -9,7 +9,6 @@
 #include "app/app.h"
 #include "app/main_wnd.h"
 #include "app/settings_app.h"
-#include "battle/windows/bdisp_wnd.h"
 #include "engine/render_state.h"
 #include "engine/sound.h"
 #include "frame/back_wnd.h"
@@ -63,12 +62,9 @@ protected:
 
 TEST_F(SettingsRun, SettingsAreAppliedAndWrittenBackWithOtherSectionsKept) {
     std::ofstream(File(), std::ios::binary)
-        << "[Other]\r\nName=kept\r\n[Config]\r\nSpeed=120\r\nBack=2\r\nSound=0\r\nSmooth=0\r\n"
-           "Hireso=1\r\n";
+        << "[Other]\r\nName=kept\r\n[Config]\r\nSpeed=120\r\nBack=2\r\nSound=0\r\nSmooth=0\r\n";
     Run([](CMainWnd& frame) {
         EXPECT_EQ(frame.BackWindow()->GetBitmapId(), 242);
-        EXPECT_TRUE(frame.BattleView->IsLowRes());
-        EXPECT_EQ(frame.GetBattleViewDisplay(), frame.BattleView);
         EXPECT_EQ(SoundGetEnable(), 0);
         EXPECT_EQ(RasterGetSmooth(), 0);
     });
@@ -81,8 +77,6 @@ TEST_F(SettingsRun, SettingsAreAppliedAndWrittenBackWithOtherSectionsKept) {
     EXPECT_EQ(p.GetInt("Config", "Shade", 0), 1);
     EXPECT_EQ(ReadWindowLayout(p, kFrameLayoutSection).count, 25);
     EXPECT_EQ(ReadWindowLayout(p, kFieldViewLayoutSection).count, 10);
-    EXPECT_EQ(p.GetInt("Config", "Hireso", 0), 1);
-    EXPECT_EQ(ReadWindowLayout(p, kCommandLayoutSection).count, 14);
     SoundSetEnable(1);
     RasterSetSmooth(1);
 }
@@ -91,7 +85,6 @@ TEST_F(SettingsRun, ARunThatNeverEntersTheGameKeepsTheGameWindowsLayouts) {
     Run([](CMainWnd&) {});
     const std::string first = ReadAll(File());
     ASSERT_NE(first.find("[メッセージ]"), std::string::npos);
-    ASSERT_NE(first.find("[コマンド]"), std::string::npos);
     Run([](CMainWnd&) {});
     EXPECT_EQ(ReadAll(File()), first);
 }

@@ -2,7 +2,6 @@
 #include "tools/gamedata/game_build.h"
 #include "tools/gamedata/map_files.h"
 #include "tools/gamedata/model_build.h"
-#include "tools/gamedata/movie_files.h"
 #include "tools/gamedata/scenario_files.h"
 
 namespace qv::gamedata {
@@ -15,7 +14,6 @@ std::span<const GameBuildStep> GameBuildSteps() {
         {"scenario files", BuildScenarios},
         {"face pictures", BuildFacePictures},
         {"title pictures", BuildTitlePictures},
-        {"opening movie", BuildOpeningMovie},
     };
     return steps;
 }
