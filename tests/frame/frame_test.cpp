@@ -144,9 +144,11 @@ TEST_F(FrameTest, ArrangeLeftSkipsIconicWindows) {
     }
     frame->ParamWindows[1]->showMinimized();
     frame->OnCommand(res::ID_ARRANGE_LEFT);
+    // Each window keeps the size of its panel.
+    const int h0 = frame->ParamWindows[0]->height(), h2 = frame->ParamWindows[2]->height();
     EXPECT_EQ(frame->ParamWindows[0]->pos(), QPoint(0, 0));
-    EXPECT_EQ(frame->ParamWindows[2]->pos(), QPoint(0, 120));
-    EXPECT_EQ(frame->ParamWindows[3]->pos(), QPoint(0, 240));
+    EXPECT_EQ(frame->ParamWindows[2]->pos(), QPoint(0, h0));
+    EXPECT_EQ(frame->ParamWindows[3]->pos(), QPoint(0, h0 + h2));
 }
 
 // The field view's colours against a base palette where entry i is (i, 255 - i, i / 2).
