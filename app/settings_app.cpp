@@ -11,6 +11,8 @@
 #include "frame/disp_wnd.h"
 #include "frame/msg_wnd.h"
 #include "frame/settings.h"
+#include "party/item_wnd.h"
+#include "party/pinfo_wnd.h"
 
 namespace qv {
 
@@ -80,6 +82,10 @@ void LoadSettings() {
     if (frame->FieldView)
         RestoreFrom(p, kFieldViewLayoutSection,
                     [&](int n, const int32_t* d) { frame->FieldView->RestoreLayout(n, d); });
+    for (int i = 0; i < kParameterWindowCount; ++i)
+        if (CPInfoWnd* w = frame->ParamWindows[size_t(i)])
+            RestoreFrom(p, ParameterLayoutSection(i),
+                        [&](int n, const int32_t* d) { w->RestoreLayout(n, d); });
 }
 
 void LoadGameWindowLayouts() {
@@ -92,6 +98,9 @@ void LoadGameWindowLayouts() {
         RestoreFrom(p, kMessageLayoutSection, [&](int n, const int32_t* d) {
             RestoreMessageLayout(*frame->MessageWindow, n, d);
         });
+    if (frame->PartyWindow)
+        RestoreFrom(p, kPartyLayoutSection,
+                    [&](int n, const int32_t* d) { frame->PartyWindow->RestoreLayout(n, d); });
 }
 
 void SaveSettings() {
@@ -104,6 +113,9 @@ void SaveSettings() {
     if (frame->FieldView)
         SaveTo(p, kFieldViewLayoutSection,
                [&](int* n, int32_t* d) { frame->FieldView->SaveLayout(n, d); });
+    for (int i = 0; i < kParameterWindowCount; ++i)
+        if (const CPInfoWnd* w = frame->ParamWindows[size_t(i)])
+            SaveTo(p, ParameterLayoutSection(i), [&](int* n, int32_t* d) { w->SaveLayout(n, d); });
     p.Save();
 }
 
@@ -114,6 +126,9 @@ void SaveGameWindowLayouts() {
     if (frame->MessageWindow)
         SaveTo(p, kMessageLayoutSection,
                [&](int* n, int32_t* d) { SaveMessageLayout(*frame->MessageWindow, n, d); });
+    if (frame->PartyWindow)
+        SaveTo(p, kPartyLayoutSection,
+               [&](int* n, int32_t* d) { frame->PartyWindow->SaveLayout(n, d); });
     p.Save();
 }
 

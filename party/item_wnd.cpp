@@ -939,7 +939,7 @@ void CItemWnd::SaveLayout(int* count, int32_t* data) {
     data[2] = g.width();
     data[3] = g.height();
     data[4] = iconic;
-    data[5] = isVisible();
+    data[5] = !isHidden();
     data[6] = SplitterPos;
     data[7] = ToolBarShown;
     data[8] = StatusBarShown;

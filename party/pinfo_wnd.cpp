@@ -364,8 +364,9 @@ void CPInfoWnd::ShowPanel(int mode) {
     client_->setFixedSize(shown->size());
     // The window keeps its place and takes the panel's size.
     const QPoint at = pos();
-    resize(shown->size() + (size() - contentsRect().size()));
-    adjustSize();
+    const int frameWidth = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    resize(shown->width() + 2 * frameWidth, shown->height() + title + frameWidth);
     move(at);
     shown->show();
 }

@@ -77,6 +77,8 @@ TEST_F(SettingsRun, SettingsAreAppliedAndWrittenBackWithOtherSectionsKept) {
     EXPECT_EQ(p.GetInt("Config", "Shade", 0), 1);
     EXPECT_EQ(ReadWindowLayout(p, kFrameLayoutSection).count, 25);
     EXPECT_EQ(ReadWindowLayout(p, kFieldViewLayoutSection).count, 10);
+    EXPECT_EQ(ReadWindowLayout(p, kPartyLayoutSection).count, 17);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(ReadWindowLayout(p, ParameterLayoutSection(i)).count, 12);
     SoundSetEnable(1);
     RasterSetSmooth(1);
 }
