@@ -68,6 +68,8 @@ void RestoreMessageLayout(QWidget& w, int count, const int32_t* data) {
 void LoadSettings() {
     CMainWnd* frame = Application.Frame();
     if (!frame) return;
+    // A new start: the game windows' layouts are still to be read once.
+    gGameLayoutsPending = true;
     const platform::Profile p = OpenSettingsProfile();
     const ConfigValues v = ReadConfig(p);
     ApplyModuleConfig(v);

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QWindowStateChangeEvent>
 #include <algorithm>
 #include <cstdio>
 
@@ -391,12 +392,13 @@ void CPInfoWnd::changeEvent(QEvent* e) {
     CGameChild::changeEvent(e);
     if (e->type() != QEvent::WindowStateChange || restoring_) return;
     const Qt::WindowStates state = windowState();
+    const Qt::WindowStates old = static_cast<QWindowStateChangeEvent*>(e)->oldState();
     if (state & Qt::WindowMaximized) {
-        // The maximise button switches the panel instead.
+        // The maximise button switches the panel instead (Qt may report the change twice).
         restoring_ = true;
         setWindowState(state & ~Qt::WindowMaximized);
         restoring_ = false;
-        OnSysCommand(kScMaximize);
+        if (!(old & Qt::WindowMaximized)) OnSysCommand(kScMaximize);
         return;
     }
     restoring_ = true;
