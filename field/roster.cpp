@@ -1,5 +1,6 @@
 #include "field/roster.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/anim_cache.h"
@@ -7,6 +8,7 @@
 #include "engine/memory.h"
 #include "field/catalogues.h"
 #include "field/items.h"
+#include "platform/byte_writer.h"
 
 namespace qv {
 
@@ -21,94 +23,173 @@ namespace {
 
 int32_t gStepFlag = 0;
 
-class ByteWriter {
+// A record's fields are listed once, in file order, and walked by a FieldWriter to write the
+// record or by a FieldReader to read it, so the two cannot drift apart. Each field names its
+// width on disk; the member's own type keeps its sign.
+class FieldWriter {
 public:
-    explicit ByteWriter(std::span<uint8_t> out) : out_(out) {}
-    void U8(uint8_t v) { out_[pos_++] = v; }
-    void U16(uint16_t v) {
-        platform::PutU16(&out_[pos_], v);
-        pos_ += 2;
+    template <class T>
+    void Field8(const T& v) {
+        static_assert(sizeof(T) == 1);
+        w_.U8(uint8_t(v));
     }
-    void U32(uint32_t v) {
-        platform::PutU32(&out_[pos_], v);
-        pos_ += 4;
+    template <class T>
+    void Field16(const T& v) {
+        static_assert(sizeof(T) == 2);
+        w_.U16(uint16_t(v));
     }
-    void I16(int16_t v) { U16(uint16_t(v)); }
-    void I32(int32_t v) { U32(uint32_t(v)); }
-    template <size_t N>
-    void I16s(const std::array<int16_t, N>& a) {
-        for (auto v : a) I16(v);
+    template <class T>
+    void Field32(const T& v) {
+        static_assert(sizeof(T) == 4);
+        w_.U32(uint32_t(v));
     }
-    template <size_t N>
-    void U16s(const std::array<uint16_t, N>& a) {
-        for (auto v : a) U16(v);
+    template <class T, size_t N>
+    void Fields8(const std::array<T, N>& a) {
+        for (const T& v : a) Field8(v);
+    }
+    template <class T, size_t N>
+    void Fields16(const std::array<T, N>& a) {
+        for (const T& v : a) Field16(v);
+    }
+    // Bytes that mean nothing on disk (padding, pointers, handles): written as zeros.
+    void Pad(size_t n) { w_.Fill(n, 0); }
+
+    // The record's bytes into out, which holds exactly one record.
+    void CopyTo(std::span<uint8_t> out) const {
+        const auto& b = w_.Data();
+        std::fill(out.begin(), out.end(), uint8_t(0));
+        std::copy_n(b.begin(), std::min(b.size(), out.size()), out.begin());
     }
 
 private:
-    std::span<uint8_t> out_;
-    size_t pos_ = 0;
+    platform::ByteWriter w_;
 };
+
+class FieldReader {
+public:
+    explicit FieldReader(platform::ByteReader& in) : in_(in) {}
+    template <class T>
+    void Field8(T& v) {
+        static_assert(sizeof(T) == 1);
+        v = T(in_.U8());
+    }
+    template <class T>
+    void Field16(T& v) {
+        static_assert(sizeof(T) == 2);
+        v = T(in_.U16());
+    }
+    template <class T>
+    void Field32(T& v) {
+        static_assert(sizeof(T) == 4);
+        v = T(in_.U32());
+    }
+    template <class T, size_t N>
+    void Fields8(std::array<T, N>& a) {
+        for (T& v : a) Field8(v);
+    }
+    template <class T, size_t N>
+    void Fields16(std::array<T, N>& a) {
+        for (T& v : a) Field16(v);
+    }
+    // What the file holds there is not taken over.
+    void Pad(size_t n) { in_.Skip(n); }
+
+private:
+    platform::ByteReader& in_;
+};
+
+template <class Io, class Record>
+void CharacterFields(Io& io, Record& r) {
+    io.Field16(r.id);
+    io.Field16(r.status);
+    io.Field16(r.spare);
+    io.Field16(r.hp);
+    io.Field16(r.maxHp);
+    io.Field16(r.mp);
+    io.Field16(r.maxMp);
+    io.Field16(r.level);
+    io.Field32(r.exp);
+    io.Field32(r.expLevelStart);
+    io.Field32(r.expNext);
+    io.Field32(r.flags);
+    io.Fields16(r.base);
+    io.Fields16(r.combat);
+    io.Fields16(r.weapon);
+    io.Fields16(r.magic);
+    io.Fields16(r.equip);
+    io.Fields16(r.typeDefence);
+    io.Fields16(r.typeAttack);
+    io.Field32(r.frontRow);
+    io.Field32(r.enemyMark);
+}
+
+template <class Io, class Record>
+void ActorFields(Io& io, Record& a) {
+    io.Pad(4);  // the model instance pointer means nothing on disk
+    io.Fields8(a.cell);
+    io.Field8(a.walkMode);
+    io.Field8(a.facing);
+    io.Field8(a.modelName);
+    io.Field8(a.variant);
+    io.Field8(a.conditionType);
+    io.Field16(a.operandA);
+    io.Field16(a.operandB);
+    io.Fields8(a.targetCell);
+    io.Field8(a.targetYaw);
+    io.Field16(a.speedClass);
+    io.Field16(a.glide);
+    io.Field32(a.hidden);
+    io.Field32(a.walkState);
+    io.Field32(a.moveRequest);
+    io.Field32(a.firstMessage);
+}
+
+// The stored fields of a scene object; handles and model pointers stay the live ones.
+template <class Io, class Object>
+void SceneImageFields(Io& io, Object& o) {
+    io.Field32(o.x);
+    io.Field32(o.y);
+    io.Field32(o.z);
+    io.Field8(o.heightLayer);
+    io.Pad(1);
+    io.Field16(o.screenX);
+    io.Field16(o.screenY);
+    io.Field16(o.boxLeft);
+    io.Field16(o.boxTop);
+    io.Field16(o.boxRight);
+    io.Field16(o.boxBottom);
+    io.Pad(2);
+    io.Field32(o.drawn);
+    io.Field32(o.depthKey);
+    io.Field16(o.yaw);
+    io.Pad(2);
+    io.Field32(o.animTime);
+    io.Field32(o.eventHistory);
+    io.Field16(o.loopCount);
+    io.Pad(2 + 8);  // and the two blend block handles
+    io.Field16(o.transitionWeight);
+    io.Pad(2 + 36);  // and the model and attachment pointers
+    io.Field32(o.drawFlags);
+}
 
 int16_t Clamp16(int32_t v) {
     return int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
 }
 
-template <size_t N>
-void ReadI16s(platform::ByteReader& in, std::array<int16_t, N>& a) {
-    for (auto& v : a) v = in.I16();
-}
 
 }  // namespace
 
 void WriteCharacterRecord(const CharacterRecord& r, std::span<uint8_t, kCharacterRecordSize> out) {
-    ByteWriter w(out);
-    w.U16(r.id);
-    w.U16(r.status);
-    w.U16(r.spare);
-    w.I16(r.hp);
-    w.I16(r.maxHp);
-    w.I16(r.mp);
-    w.I16(r.maxMp);
-    w.U16(r.level);
-    w.I32(r.exp);
-    w.I32(r.expLevelStart);
-    w.I32(r.expNext);
-    w.U32(r.flags);
-    w.I16s(r.base);
-    w.I16s(r.combat);
-    w.I16s(r.weapon);
-    w.I16s(r.magic);
-    w.U16s(r.equip);
-    w.I16s(r.typeDefence);
-    w.I16s(r.typeAttack);
-    w.I32(r.frontRow);
-    w.I32(r.enemyMark);
+    FieldWriter w;
+    CharacterFields(w, r);
+    w.CopyTo(out);
 }
 
 bool ReadCharacterRecord(platform::ByteReader& in, CharacterRecord& out) {
     if (in.Remaining() < kCharacterRecordSize) return false;
     CharacterRecord r;
-    r.id = in.U16();
-    r.status = in.U16();
-    r.spare = in.U16();
-    r.hp = in.I16();
-    r.maxHp = in.I16();
-    r.mp = in.I16();
-    r.maxMp = in.I16();
-    r.level = in.U16();
-    r.exp = in.I32();
-    r.expLevelStart = in.I32();
-    r.expNext = in.I32();
-    r.flags = in.U32();
-    ReadI16s(in, r.base);
-    ReadI16s(in, r.combat);
-    ReadI16s(in, r.weapon);
-    ReadI16s(in, r.magic);
-    for (auto& v : r.equip) v = in.U16();
-    ReadI16s(in, r.typeDefence);
-    ReadI16s(in, r.typeAttack);
-    r.frontRow = in.I32();
-    r.enemyMark = in.I32();
+    FieldReader f(in);
+    CharacterFields(f, r);
     if (!in.Ok()) return false;
     out = r;
     return true;
@@ -137,47 +218,17 @@ void WriteCharacterField(CharacterRecord& r, int offset, int width, uint32_t val
 }
 
 void WriteActorRecord(const ActorRecord& a, std::span<uint8_t, kActorRecordSize> out) {
-    ByteWriter w(out);
-    w.U32(0);  // the model instance pointer means nothing on disk
-    for (auto c : a.cell) w.U8(c);
-    w.U8(a.walkMode);
-    w.U8(a.facing);
-    w.U8(a.modelName);
-    w.U8(a.variant);
-    w.U8(a.conditionType);
-    w.U16(a.operandA);
-    w.U16(a.operandB);
-    for (auto c : a.targetCell) w.U8(c);
-    w.U8(a.targetYaw);
-    w.U16(a.speedClass);
-    w.U16(a.glide);
-    w.I32(a.hidden);
-    w.I32(a.walkState);
-    w.I32(a.moveRequest);
-    w.I32(a.firstMessage);
+    FieldWriter w;
+    ActorFields(w, a);
+    w.CopyTo(out);
 }
 
 bool ReadActorRecord(platform::ByteReader& in, ActorRecord& out) {
     if (in.Remaining() < kActorRecordSize) return false;
     ActorRecord a;
     a.object = out.object;
-    in.Skip(4);
-    for (auto& c : a.cell) c = in.U8();
-    a.walkMode = in.U8();
-    a.facing = in.U8();
-    a.modelName = in.U8();
-    a.variant = in.U8();
-    a.conditionType = in.U8();
-    a.operandA = in.U16();
-    a.operandB = in.U16();
-    for (auto& c : a.targetCell) c = in.U8();
-    a.targetYaw = in.U8();
-    a.speedClass = in.U16();
-    a.glide = in.U16();
-    a.hidden = in.I32();
-    a.walkState = in.I32();
-    a.moveRequest = in.I32();
-    a.firstMessage = in.I32();
+    FieldReader f(in);
+    ActorFields(f, a);
     if (!in.Ok()) return false;
     out = a;
     return true;
@@ -332,60 +383,15 @@ constexpr size_t kStepFlagOffset = kPartyIdsOffset + 4 * kMaxPartySize;
 static_assert(kStepFlagOffset + 4 == kPartyBlockSize);
 
 void WriteSceneImage(const SceneObject& o, std::span<uint8_t> out) {
-    ByteWriter w(out);
-    w.I32(o.x);
-    w.I32(o.y);
-    w.I32(o.z);
-    w.U8(o.heightLayer);
-    w.U8(0);
-    w.I16(o.screenX);
-    w.I16(o.screenY);
-    w.I16(o.boxLeft);
-    w.I16(o.boxTop);
-    w.I16(o.boxRight);
-    w.I16(o.boxBottom);
-    w.U16(0);
-    w.I32(o.drawn);
-    w.I32(o.depthKey);
-    w.U16(o.yaw);
-    w.U16(0);
-    w.U32(o.animTime);
-    w.I32(o.eventHistory);
-    w.U16(o.loopCount);
-    w.U16(0);
-    w.U32(0);  // blend block handles: the live ones stay on reading
-    w.U32(0);
-    w.I16(o.transitionWeight);
-    w.U16(0);
-    for (int k = 0; k < 9; ++k) w.U32(0);  // model and attachment pointers
-    w.I32(o.drawFlags);
+    FieldWriter w;
+    SceneImageFields(w, o);
+    w.CopyTo(out);
 }
 
 // Takes over the stored fields; handles and model pointers stay the live ones.
 void ReadSceneImage(platform::ByteReader& in, SceneObject& o) {
-    o.x = in.I32();
-    o.y = in.I32();
-    o.z = in.I32();
-    o.heightLayer = in.U8();
-    in.Skip(1);
-    o.screenX = in.I16();
-    o.screenY = in.I16();
-    o.boxLeft = in.I16();
-    o.boxTop = in.I16();
-    o.boxRight = in.I16();
-    o.boxBottom = in.I16();
-    in.Skip(2);
-    o.drawn = in.I32();
-    o.depthKey = in.I32();
-    o.yaw = in.U16();
-    in.Skip(2);
-    o.animTime = in.U32();
-    o.eventHistory = in.I32();
-    o.loopCount = in.U16();
-    in.Skip(2 + 8);
-    o.transitionWeight = in.I16();
-    in.Skip(2 + 36);
-    o.drawFlags = in.I32();
+    FieldReader f(in);
+    SceneImageFields(f, o);
 }
 
 int32_t GetI32(std::span<const uint8_t> b, size_t off) {

@@ -7,6 +7,7 @@
 #include "engine/anim_cache.h"
 #include "engine/model_cache.h"
 #include "platform/byte_reader.h"
+#include "platform/byte_writer.h"
 #include "platform/paths.h"
 #include "support/temp_dir.h"
 #include "tools/gamedata/model_files.h"
@@ -14,19 +15,8 @@
 namespace qv {
 namespace {
 
-struct Bytes {
-    std::vector<uint8_t> b;
-    Bytes& u8(uint8_t v) {
-        b.push_back(v);
-        return *this;
-    }
-    Bytes& u16(uint16_t v) { return u8(uint8_t(v)).u8(uint8_t(v >> 8)); }
-    Bytes& u32(uint32_t v) { return u16(uint16_t(v)).u16(uint16_t(v >> 16)); }
-    Bytes& vec(int16_t x, int16_t y, int16_t z) { return u16(uint16_t(x)).u16(uint16_t(y)).u16(uint16_t(z)).u16(0); }
-    Bytes& text(const char* s, size_t n) {
-        for (size_t i = 0; i < n; ++i) u8(i < std::strlen(s) ? uint8_t(s[i]) : 0);
-        return *this;
-    }
+struct Bytes : platform::ByteWriterOf<Bytes> {
+    Bytes& Vec(int16_t x, int16_t y, int16_t z) { return I16(x).I16(y).I16(z).U16(0); }
 };
 
 std::vector<ShortVector> Diffs(const DiffEntry& d, int n) {
@@ -38,13 +28,13 @@ std::vector<ShortVector> Diffs(const DiffEntry& d, int n) {
 
 TEST(DiffRead, KeepsOnlyBlocksOfTheFirstObject) {
     Bytes f;
-    f.u32(2);
-    f.u32(0).u32(3).u32(2).vec(1, 2, 3).vec(4, 5, 6);  // key 0
-    f.u32(1).u32(0).u32(1).vec(9, 9, 9);                 // object 1: skipped, not counted
-    f.u32(0).u32(7).u32(1).vec(-1, -2, -3);              // key 1
-    f.u32(0).u32(0).u32(1).vec(8, 8, 8);                 // past K
+    f.U32(2);
+    f.U32(0).U32(3).U32(2).Vec(1, 2, 3).Vec(4, 5, 6);  // key 0
+    f.U32(1).U32(0).U32(1).Vec(9, 9, 9);                 // object 1: skipped, not counted
+    f.U32(0).U32(7).U32(1).Vec(-1, -2, -3);              // key 1
+    f.U32(0).U32(0).U32(1).Vec(8, 8, 8);                 // past K
     DiffEntry d;
-    ASSERT_TRUE(ReadDiff(f.b, d));
+    ASSERT_TRUE(ReadDiff(f.Data(), d));
     EXPECT_EQ(d.start[0], 3);
     EXPECT_EQ(d.start[1], 7);
     EXPECT_EQ(d.first[0], 0);
@@ -71,13 +61,13 @@ TEST(DiffRead, CountsAndStartsStayInsideTheirTables) {
     };
     for (auto c : cases) {
         Bytes f;
-        f.u32(c.keys);
+        f.U32(c.keys);
         for (uint32_t k = 0; k < std::min(c.keys, 20u); ++k) {
-            f.u32(0).u32(c.start).u32(c.n);
-            for (uint32_t i = 0; i < c.n; ++i) f.vec(1, 1, 1);
+            f.U32(0).U32(c.start).U32(c.n);
+            for (uint32_t i = 0; i < c.n; ++i) f.Vec(1, 1, 1);
         }
         DiffEntry d;
-        ASSERT_EQ(ReadDiff(f.b, d), c.ok) << c.what;
+        ASSERT_EQ(ReadDiff(f.Data(), d), c.ok) << c.what;
         if (!c.ok) continue;
         EXPECT_EQ(d.first[c.kept], c.kept * c.n) << c.what;
         EXPECT_EQ(d.first[c.kept - 1], (c.kept - 1) * c.n) << c.what;
@@ -86,9 +76,9 @@ TEST(DiffRead, CountsAndStartsStayInsideTheirTables) {
     }
     // A block cut short by the end of the file ends the reading.
     Bytes cut;
-    cut.u32(2).u32(0).u32(0).u32(1).vec(1, 1, 1).u32(0).u32(0).u32(5).vec(1, 1, 1);
+    cut.U32(2).U32(0).U32(0).U32(1).Vec(1, 1, 1).U32(0).U32(0).U32(5).Vec(1, 1, 1);
     DiffEntry d;
-    ASSERT_TRUE(ReadDiff(cut.b, d));
+    ASSERT_TRUE(ReadDiff(cut.Data(), d));
     EXPECT_EQ(d.first[1], 1);
     EXPECT_EQ(d.first[2], 1);
     MemFree(d.differences);
@@ -108,12 +98,12 @@ TEST(SoundCode, Numbers) {
 Bytes Mim(uint32_t keys, const char* model, const char* diff, const char* texture,
           int16_t (*weight)(int k, int f)) {
     Bytes m;
-    m.u32(keys).u32(2).u32(40).u32(150);
-    m.text(model, 16).text(diff, 16).text(texture, 16);
+    m.U32(keys).U32(2).U32(40).U32(150);
+    m.FixedText(model, 16).FixedText(diff, 16).FixedText(texture, 16);
     for (uint32_t k = 0; k < keys; ++k)
-        for (int f = 0; f < 256; ++f) m.u16(uint16_t(weight(int(k), f)));
-    m.text("Pxx12", 16).text("M7", 16);
-    for (int i = 0; i < 160; ++i) m.u8(i == 32 ? 0x05 : i == 159 ? 0x80 : 0);
+        for (int f = 0; f < 256; ++f) m.U16(uint16_t(weight(int(k), f)));
+    m.FixedText("Pxx12", 16).FixedText("M7", 16);
+    for (int i = 0; i < 160; ++i) m.U8(i == 32 ? 0x05 : i == 159 ? 0x80 : 0);
     return m;
 }
 
@@ -121,7 +111,7 @@ int16_t KeyFrameWeight(int k, int f) { return int16_t(k * 1000 + f); }
 
 TEST(MimRead, FieldsWeightsAndEvents) {
     MimEntry e;
-    ASSERT_TRUE(ReadMim(Mim(2, "HERO.TMD", "HERO", "HERO.X.TIM", KeyFrameWeight).b, e));
+    ASSERT_TRUE(ReadMim(Mim(2, "HERO.TMD", "HERO", "HERO.X.TIM", KeyFrameWeight).Data(), e));
     EXPECT_EQ(e.keyCount, 2u);
     EXPECT_EQ(e.loopStart, 2u);
     EXPECT_EQ(e.loopEnd, 40u);
@@ -147,21 +137,21 @@ TEST(MimRead, FieldsWeightsAndEvents) {
 
 TEST(MimRead, RefusedAndClampedFiles) {
     MimEntry e;
-    EXPECT_FALSE(ReadMim(Mim(17, "A", "", "B", KeyFrameWeight).b, e));
-    auto full = Mim(1, "A", "", "B", KeyFrameWeight).b;
+    EXPECT_FALSE(ReadMim(Mim(17, "A", "", "B", KeyFrameWeight).Data(), e));
+    auto full = Mim(1, "A", "", "B", KeyFrameWeight).Data();
     EXPECT_FALSE(ReadMim(std::span(full).first(full.size() - 1), e));
     MemFree(e.weights);
     MemFree(e.events);
     MimEntry zero;
-    ASSERT_TRUE(ReadMim(Mim(0, "A", "", "B", KeyFrameWeight).b, zero));
+    ASSERT_TRUE(ReadMim(Mim(0, "A", "", "B", KeyFrameWeight).Data(), zero));
     EXPECT_EQ(zero.weights, 0u);
     MemFree(zero.events);
     // A loop past the 256 frames is held inside them.
     Bytes far = Mim(0, "A", "", "B", KeyFrameWeight);
-    platform::PutU32(far.b.data() + 4, 900);
-    platform::PutU32(far.b.data() + 8, 1000);
+    platform::PutU32(far.Data().data() + 4, 900);
+    platform::PutU32(far.Data().data() + 8, 1000);
     MimEntry clamped;
-    ASSERT_TRUE(ReadMim(far.b, clamped));
+    ASSERT_TRUE(ReadMim(far.Data(), clamped));
     EXPECT_EQ(clamped.loopStart, 255u);
     EXPECT_EQ(clamped.loopEnd, 256u);
     MemFree(clamped.events);
@@ -242,7 +232,7 @@ std::vector<ShortVector> Blend(const MimEntry& mim, uint32_t time, std::vector<S
 
 TEST_F(CharacterFiles, TwoKeyBlend) {
     WriteTwoKeyModel("");
-    Write("M.MIM", TwoKeyMim("M").b);
+    Write("M.MIM", TwoKeyMim("M").Data());
     MimEntry* mim = MimLoad("M");
     ASSERT_NE(mim, nullptr);
     ASSERT_TRUE(HasKeyShapes(*mim));
@@ -269,7 +259,7 @@ TEST_F(CharacterFiles, KeysReachingPastTheModelLoadAndAreClipped) {
     WriteTwoKeyModel("");
     // Key 0 runs one vertex past the model, key 1 starts far beyond it.
     Write("M.VDF", gamedata::WriteDiff({{0, 3, {{0, 0, -100}, {7, 7, 7}}}, {0, 600, {{1, 1, 1}}}}));
-    Write("M.MIM", TwoKeyMim("M").b);
+    Write("M.MIM", TwoKeyMim("M").Data());
     MimEntry* mim = MimLoad("M");
     ASSERT_NE(mim, nullptr);
     std::vector<ShortVector> normals;
@@ -281,9 +271,9 @@ TEST_F(CharacterFiles, KeysReachingPastTheModelLoadAndAreClipped) {
 TEST_F(CharacterFiles, PartsAreSharedCountedAndReleased) {
     WriteTwoKeyModel("A/");
     WriteTwoKeyModel("B/");
-    Write("A/M.MIM", TwoKeyMim("M").b);
-    Write("A/S.MIM", TwoKeyMim("").b);  // same model and texture, no key shapes
-    Write("B/M.MIM", TwoKeyMim("M").b);
+    Write("A/M.MIM", TwoKeyMim("M").Data());
+    Write("A/S.MIM", TwoKeyMim("").Data());  // same model and texture, no key shapes
+    Write("B/M.MIM", TwoKeyMim("M").Data());
     MimEntry* a = MimLoad("A\\M");
     MimEntry* s = MimLoad("A\\s");
     MimEntry* b = MimLoad("B\\M");
@@ -315,8 +305,8 @@ TEST_F(CharacterFiles, PartsAreSharedCountedAndReleased) {
 TEST_F(CharacterFiles, MissingPartReleasesWhatWasLoaded) {
     WriteTwoKeyModel("");
     std::filesystem::remove(dir_.path() / "CHR" / "M.TIM");
-    Write("M.MIM", TwoKeyMim("M").b);
-    Write("N.MIM", TwoKeyMim("NOSUCH").b);
+    Write("M.MIM", TwoKeyMim("M").Data());
+    Write("N.MIM", TwoKeyMim("NOSUCH").Data());
     TmdEntry* model = TmdLoad("M");
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(MimLoad("M"), nullptr);

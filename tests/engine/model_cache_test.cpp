@@ -5,25 +5,13 @@
 
 #include "engine/model_cache.h"
 #include "platform/byte_reader.h"
+#include "platform/byte_writer.h"
 
 namespace qv {
 namespace {
 
 // Little-endian bytes written by hand, field by field.
-struct Bytes {
-    std::vector<uint8_t> b;
-    Bytes& u8(uint8_t v) {
-        b.push_back(v);
-        return *this;
-    }
-    Bytes& u16(uint16_t v) { return u8(uint8_t(v)).u8(uint8_t(v >> 8)); }
-    Bytes& u32(uint32_t v) { return u16(uint16_t(v)).u16(uint16_t(v >> 16)); }
-    Bytes& fill(size_t n, uint8_t v) {
-        b.insert(b.end(), n, v);
-        return *this;
-    }
-    size_t size() const { return b.size(); }
-};
+using Bytes = platform::ByteWriter;
 
 std::vector<uint8_t> Pixels(MemHandle h) {
     std::vector<uint8_t> out(MemLock(h), MemLock(h) + MemSize(h));
@@ -35,11 +23,11 @@ std::vector<uint8_t> Pixels(MemHandle h) {
 // An 8-bit TIM whose texel at (x, y) is 1 + y (rows of 2 * w16 bytes).
 std::vector<uint8_t> Tim(uint16_t w16, uint16_t h, bool clut) {
     Bytes t;
-    t.u32(0x10).u32(clut ? 0x09 : 0x01);
-    if (clut) t.u32(12 + 32).u16(0).u16(0).u16(16).u16(1).fill(32, 0xEE);
-    t.u32(12 + w16 * 2 * h).u16(0).u16(0).u16(w16).u16(h);
-    for (int y = 0; y < h; ++y) t.fill(size_t(w16) * 2, uint8_t(1 + y));
-    return t.b;
+    t.U32(0x10).U32(clut ? 0x09 : 0x01);
+    if (clut) t.U32(12 + 32).U16(0).U16(0).U16(16).U16(1).Fill(32, 0xEE);
+    t.U32(12 + w16 * 2 * h).U16(0).U16(0).U16(w16).U16(h);
+    for (int y = 0; y < h; ++y) t.Fill(size_t(w16) * 2, uint8_t(1 + y));
+    return t.Data();
 }
 
 TEST(TimRead, RowsAndSizeClass) {
@@ -92,9 +80,9 @@ TEST(TimRead, TruncatedHeadersAreRefused) {
         EXPECT_FALSE(ReadTim(std::span(full).first(n), e)) << n;
     }
     Bytes hugeClut;
-    hugeClut.u32(0x10).u32(0x09).u32(0xFFFFFFF0);
+    hugeClut.U32(0x10).U32(0x09).U32(0xFFFFFFF0);
     TimEntry e;
-    EXPECT_FALSE(ReadTim(hugeClut.b, e));
+    EXPECT_FALSE(ReadTim(hugeClut.Data(), e));
 }
 
 TEST(TimCache, BlankTexturesAreCountedAndFreed) {
@@ -142,38 +130,38 @@ struct Tmd {
     uint32_t primCount = 0;
 
     Tmd& Flat(std::array<uint16_t, 3> v, uint16_t n, uint32_t extra = 0) {
-        prims.u32(0x24000507 | extra).u8(1).u8(2).u16(0).u8(3).u8(4).u16(0x1F5).u8(5).u8(6).u16(0);
-        prims.u16(n).u16(v[0]).u16(v[1]).u16(v[2]);
+        prims.U32(0x24000507 | extra).U8(1).U8(2).U16(0).U8(3).U8(4).U16(0x1F5).U8(5).U8(6).U16(0);
+        prims.U16(n).U16(v[0]).U16(v[1]).U16(v[2]);
         ++primCount;
         return *this;
     }
     Tmd& Gouraud(std::array<uint16_t, 3> v, std::array<uint16_t, 3> n, uint32_t extra = 0) {
-        prims.u32(0x34000609 | extra).u8(7).u8(8).u16(0).u8(9).u8(10).u16(0x2A).u8(11).u8(12).u16(0);
-        for (int c = 0; c < 3; ++c) prims.u16(n[c]).u16(v[c]);
+        prims.U32(0x34000609 | extra).U8(7).U8(8).U16(0).U8(9).U8(10).U16(0x2A).U8(11).U8(12).U16(0);
+        for (int c = 0; c < 3; ++c) prims.U16(n[c]).U16(v[c]);
         ++primCount;
         return *this;
     }
     Tmd& Marker(uint8_t r, uint8_t g, uint8_t b, std::array<uint16_t, 3> v, uint16_t n) {
-        prims.u32(0x20000304).u8(r).u8(g).u8(b).u8(0x20).u16(n).u16(v[0]).u16(v[1]).u16(v[2]);
+        prims.U32(0x20000304).U8(r).U8(g).U8(b).U8(0x20).U16(n).U16(v[0]).U16(v[1]).U16(v[2]);
         ++primCount;
         return *this;
     }
     Tmd& Other(uint32_t header, size_t words) {
-        prims.u32(header).fill(words * 4, 0xAB);
+        prims.U32(header).Fill(words * 4, 0xAB);
         ++primCount;
         return *this;
     }
     std::vector<uint8_t> Build() const {
         Bytes t;
-        t.u32(0x41).u32(0).u32(1);
-        uint32_t primOff = 28, vertOff = primOff + uint32_t(prims.size());
+        t.U32(0x41).U32(0).U32(1);
+        uint32_t primOff = 28, vertOff = primOff + uint32_t(prims.Size());
         uint32_t normOff = vertOff + uint32_t(verts.size() * 8);
-        t.u32(vertOff).u32(uint32_t(verts.size())).u32(normOff).u32(uint32_t(norms.size()));
-        t.u32(primOff).u32(primCount).u32(0);
-        t.b.insert(t.b.end(), prims.b.begin(), prims.b.end());
-        for (auto& v : verts) t.u16(uint16_t(v[0])).u16(uint16_t(v[1])).u16(uint16_t(v[2])).u16(0);
-        for (auto& v : norms) t.u16(uint16_t(v[0])).u16(uint16_t(v[1])).u16(uint16_t(v[2])).u16(0);
-        return t.b;
+        t.U32(vertOff).U32(uint32_t(verts.size())).U32(normOff).U32(uint32_t(norms.size()));
+        t.U32(primOff).U32(primCount).U32(0);
+        t.Data().insert(t.Data().end(), prims.Data().begin(), prims.Data().end());
+        for (auto& v : verts) t.U16(uint16_t(v[0])).U16(uint16_t(v[1])).U16(uint16_t(v[2])).U16(0);
+        for (auto& v : norms) t.U16(uint16_t(v[0])).U16(uint16_t(v[1])).U16(uint16_t(v[2])).U16(0);
+        return t.Data();
     }
 };
 
@@ -268,7 +256,7 @@ TEST(TmdRead, LimitsOfCountsAndPrimitives) {
     // Vertex 600 of a model cut to 512 is left out with its primitive.
     Tmd cut = t;
     cut.Flat({599, 1, 2}, 0);
-    cut.prims.b.erase(cut.prims.b.begin(), cut.prims.b.begin() + 600 * 24);
+    cut.prims.Data().erase(cut.prims.Data().begin(), cut.prims.Data().begin() + 600 * 24);
     cut.primCount = 1;
     ASSERT_TRUE(ReadTmd(cut.Build(), e));
     EXPECT_EQ(e.primCount, 0);
@@ -286,14 +274,14 @@ TEST(TmdRead, TruncatedFilesAreRefusedOrCut) {
     EXPECT_FALSE(ReadTmd(std::span(full).first(full.size() - 1), e));  // normals cut
     // Primitives claim more than the file holds: the ones present are kept.
     Bytes b;
-    b.b = full;
-    platform::PutU32(b.b.data() + 12 + 20, 1000);
-    ASSERT_TRUE(ReadTmd(b.b, e));
+    b.Data() = full;
+    platform::PutU32(b.Data().data() + 12 + 20, 1000);
+    ASSERT_TRUE(ReadTmd(b.Data(), e));
     EXPECT_EQ(e.primCount, 2);
     FreeModel(e);
     // Offsets far outside the file.
-    platform::PutU32(b.b.data() + 12, 0xFFFFFFF0);
-    EXPECT_FALSE(ReadTmd(b.b, e));
+    platform::PutU32(b.Data().data() + 12, 0xFFFFFFF0);
+    EXPECT_FALSE(ReadTmd(b.Data(), e));
 }
 
 }  // namespace

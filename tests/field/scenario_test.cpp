@@ -13,6 +13,7 @@
 #include "field/state.h"
 #include "field/triggers.h"
 #include "field/variables.h"
+#include "platform/byte_writer.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "support/recording_main_frame.h"
@@ -22,23 +23,10 @@ namespace qv {
 namespace {
 
 // Little-endian bytes written field by field, as the scenario files lay them out.
-struct Bytes {
-    std::vector<uint8_t> b;
-    Bytes& U8(int v) {
-        b.push_back(uint8_t(v));
-        return *this;
-    }
-    Bytes& U16(int v) { return U8(v & 0xFF).U8((v >> 8) & 0xFF); }
-    Bytes& I32(int32_t v) { return U16(v & 0xFFFF).U16((uint32_t(v) >> 16) & 0xFFFF); }
-    Bytes& Cell(int x, int y, int z) { return U8(x).U8(y).U8(z); }
-    Bytes& Text(const char* s) {
-        for (; *s; ++s) U8(*s);
-        return U8(0);
-    }
-    Bytes& Raw(const std::vector<uint8_t>& v) {
-        b.insert(b.end(), v.begin(), v.end());
-        return *this;
-    }
+struct Bytes : platform::ByteWriterOf<Bytes> {
+    Bytes& Cell(int x, int y, int z) { return U8(uint8_t(x)).U8(uint8_t(y)).U8(uint8_t(z)); }
+    // A zero-terminated text.
+    Bytes& Text(const char* s) { return Raw(std::span(reinterpret_cast<const uint8_t*>(s), std::strlen(s) + 1)); }
 };
 
 Bytes Door(int x, int y, int z, int type, int a, int b) {
@@ -68,7 +56,7 @@ protected:
     }
     void Write(const std::string& name, const Bytes& bytes) {
         std::ofstream(dir.path() / "SCR" / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.b.data()), std::streamsize(bytes.b.size()));
+            .write(reinterpret_cast<const char*>(bytes.Data().data()), std::streamsize(bytes.Data().size()));
     }
     // A scenario with every file present and empty.
     void WriteEmpty(const std::string& base) {
@@ -135,9 +123,9 @@ TEST_F(ScenarioTest, MalformedFilesAreRefusedWhole) {
     };
     Bytes tooManyDoors;
     tooManyDoors.I32(kMaxDoors + 1);
-    for (int i = 0; i <= kMaxDoors; ++i) tooManyDoors.Raw(Door(i, 0, 0, 7, 0, 0).b);
+    for (int i = 0; i <= kMaxDoors; ++i) tooManyDoors.Raw(Door(i, 0, 0, 7, 0, 0).Data());
     Bytes shortDoors;
-    shortDoors.I32(2).Raw(Door(1, 1, 0, 7, 0, 0).b);
+    shortDoors.I32(2).Raw(Door(1, 1, 0, 7, 0, 0).Data());
     Bytes negativeCount;
     negativeCount.I32(-1);
     Bytes codeTooLong;
@@ -284,10 +272,10 @@ TEST_F(ScenarioTest, DoorsOpenByTheirConditionAndSideBySide) {
     WriteEmpty("T");
     Bytes doors;
     doors.I32(4);
-    doors.Raw(Door(2, 2, 0, 0, 0, 0).b);  // type 0 never opens
-    doors.Raw(Door(5, 5, 0, 7, 0, 0).b);  // type 7 with B = 0 always opens
-    doors.Raw(Door(6, 5, 0, 1, 1, 0).b);  // beside it, locked by its own flag: opens with it
-    doors.Raw(Door(7, 5, 1, 7, 0, 0).b);  // next along but one higher: stays
+    doors.Raw(Door(2, 2, 0, 0, 0, 0).Data());  // type 0 never opens
+    doors.Raw(Door(5, 5, 0, 7, 0, 0).Data());  // type 7 with B = 0 always opens
+    doors.Raw(Door(6, 5, 0, 1, 1, 0).Data());  // beside it, locked by its own flag: opens with it
+    doors.Raw(Door(7, 5, 1, 7, 0, 0).Data());  // next along but one higher: stays
     Write("T.DR", doors);
     ASSERT_EQ(LoadScenario("T"), 0);
     TryOpenDoor(0 | kDoorAskedByScript);

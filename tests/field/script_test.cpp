@@ -9,21 +9,15 @@
 #include "field/script.h"
 #include "field/script_commands.h"
 #include "field/variables.h"
+#include "platform/byte_writer.h"
 #include "support/recording_main_frame.h"
 
 namespace qv {
 namespace {
 
 // Hand-assembled byte code, laid out node by node.
-struct Code {
-    std::vector<uint8_t> b;
-
-    size_t Here() const { return b.size(); }
-    void U8(int v) { b.push_back(uint8_t(v)); }
-    void U16(int v) {
-        U8(v & 0xFF);
-        U8((v >> 8) & 0xFF);
-    }
+struct Code : platform::ByteWriterOf<Code> {
+    size_t Here() const { return Size(); }
     void Operand(int type, int a, int bb) {
         U8(type);
         U16(a);
@@ -48,8 +42,7 @@ struct Code {
         U16(0);
         for (auto a : args) U8(a);
         int next = int(Here() - at);
-        b[at + 2] = uint8_t(next);
-        b[at + 3] = uint8_t(next >> 8);
+        PatchU16(at + 2, uint16_t(next));
     }
 };
 
@@ -70,7 +63,7 @@ protected:
 
     // Copies the code into the event block and runs it to its end; returns the steps taken.
     int Run(const Code& c, int maxSteps = 1000) {
-        std::memcpy(EventCode.data(), c.b.data(), c.b.size());
+        std::memcpy(EventCode.data(), c.Data().data(), c.Data().size());
         EXPECT_EQ(ScriptStep(EventCode.data()), kScriptContinues);
         int steps = 0;
         while (steps < maxSteps && ScriptStep(nullptr) == kScriptContinues) ++steps;
@@ -161,7 +154,7 @@ TEST_F(ScriptTest, ExpressionsCompareSigned) {
         e.Operand(kOperandFlag, 10, 0);
         e.U8('#');
         e.Operand(kOperandConstant, int(uint32_t(c.right) >> 16), int(uint32_t(c.right) & 0xFFFF));
-        EXPECT_EQ(EvalScriptExpr(e.b, 0), c.expect) << c.op << " " << c.right;
+        EXPECT_EQ(EvalScriptExpr(e.Data(), 0), c.expect) << c.op << " " << c.right;
     }
 }
 
@@ -172,9 +165,9 @@ TEST_F(ScriptTest, ExpressionsOutsideTheBlockOrTooDeepAreFalse) {
     e.U16(5);
     e.U8('#');
     e.Operand(kOperandConstant, 0, 0);
-    EXPECT_EQ(EvalScriptExpr(e.b, 0), 1);
-    e.b[0] = '<';
-    EXPECT_EQ(EvalScriptExpr(e.b, 0), 0);
+    EXPECT_EQ(EvalScriptExpr(e.Data(), 0), 1);
+    e.Data()[0] = '<';
+    EXPECT_EQ(EvalScriptExpr(e.Data(), 0), 0);
     // A chain of '|' nodes deeper than the bound, ending in a true leaf; both operands of every
     // node share one subtree, so an unbounded walk would never finish.
     Code deep;
@@ -185,7 +178,7 @@ TEST_F(ScriptTest, ExpressionsOutsideTheBlockOrTooDeepAreFalse) {
     }
     deep.U8('#');
     deep.Operand(kOperandConstant, 0, 1);
-    EXPECT_EQ(EvalScriptExpr(deep.b, 0), 0);
+    EXPECT_EQ(EvalScriptExpr(deep.Data(), 0), 0);
 }
 
 TEST_F(ScriptTest, BranchTakesItsOffsetAndZeroEndsTheScript) {
@@ -232,9 +225,9 @@ TEST_F(ScriptTest, UnknownNodeKindEndsAndUnknownCommandIsSkipped) {
 TEST_F(ScriptTest, CommandWhoseNextNodeIsItselfEndsTheScript) {
     Code c;
     c.Command(7, {5, 0});  // "SE" 5
-    c.b[2] = 0;            // next offset 0: the node itself
-    ASSERT_EQ(c.b.size(), 6u);
-    std::memcpy(EventCode.data(), c.b.data(), c.b.size());
+    c.Data()[2] = 0;            // next offset 0: the node itself
+    ASSERT_EQ(c.Data().size(), 6u);
+    std::memcpy(EventCode.data(), c.Data().data(), c.Data().size());
     ASSERT_EQ(ScriptStep(EventCode.data()), kScriptContinues);
     EXPECT_EQ(ScriptStep(nullptr), kScriptEnded);
     EXPECT_FALSE(IsScriptActive());
@@ -298,7 +291,7 @@ TEST_F(ScriptTest, ScriptRunningAndResumePosition) {
     c.Assign('=', {kOperandFlag, 3, 0}, {kOperandConstant, 0, 1});
     c.Assign('=', {kOperandFlag, 4, 0}, {kOperandConstant, 0, 1});
     c.Jump(0);
-    std::memcpy(EventCode.data() + 100, c.b.data(), c.b.size());
+    std::memcpy(EventCode.data() + 100, c.Data().data(), c.Data().size());
     ASSERT_EQ(ScriptStep(EventCode.data() + 100), kScriptContinues);
     EXPECT_EQ(ScriptRunning, 1);
     EXPECT_EQ(ScriptStep(nullptr), kScriptContinues);
@@ -307,11 +300,11 @@ TEST_F(ScriptTest, ScriptRunningAndResumePosition) {
     EXPECT_EQ(GetScriptResumePosition().offset, 112);
     EXPECT_EQ(GetCurrentScriptPosition().offset, 100);
     // The same code in the check block resumes in bank 1.
-    std::memcpy(ObjectCheckCode.data(), c.b.data(), c.b.size());
+    std::memcpy(ObjectCheckCode.data(), c.Data().data(), c.Data().size());
     ScriptStep(ObjectCheckCode.data());
     ScriptStep(nullptr);
     EXPECT_EQ(GetScriptResumePosition().bank, 1);
-    std::memcpy(ObjectInitCode.data(), c.b.data(), c.b.size());
+    std::memcpy(ObjectInitCode.data(), c.Data().data(), c.Data().size());
     ScriptStep(ObjectInitCode.data());
     ScriptStep(nullptr);
     EXPECT_EQ(GetScriptResumePosition().bank, -1);
