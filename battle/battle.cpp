@@ -2,6 +2,7 @@
 #include "battle/battle.h"
 
 #include "battle/records.h"
+#include "battle/stage.h"
 #include "battle/state.h"
 #include "field/catalogues.h"
 #include "platform/rand.h"
@@ -31,7 +32,7 @@ void GameBattles::SetEscapeForbidden(int forbidden) { EscapeForbidden = forbidde
 
 void GameBattles::ClearRememberedCommands() { RememberedCommands.fill(BattleAction{}); }
 
-// The camera itself moves with the battle presentation; until then only the mode is kept.
-void GameBattles::SetCameraMode(int mode) { cameraMode_ = (mode >= 1 && mode <= 5) ? mode : 0; }
+void GameBattles::SetCameraMode(int mode) { ApplyBattleCameraMode(mode); }
+int32_t GameBattles::CameraMode() const { return ::qv::CameraMode; }
 
 }  // namespace qv

@@ -14,10 +14,7 @@ public:
     void ClearRememberedCommands() override;
     int Step() override;  // the battle state machine (battle/state.cpp)
     void SetCameraMode(int mode) override;
-    int32_t CameraMode() const override { return cameraMode_; }
-
-private:
-    int32_t cameraMode_ = 0;
+    int32_t CameraMode() const override;
 };
 
 // The one battle port the program installs.

@@ -4,6 +4,7 @@
 // builder; the commands only move, turn, animate, flash and sound.
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace qv {
 
@@ -114,5 +115,16 @@ extern FlashState Flash;
 // (one frame drawn) or to SeqEnd, then stores the position back. A malformed command shows
 // "Sequence Error in %d" and ends the program.
 void PlayBattleSequence();
+
+// What the player calls for a frame, the clock and sounds; tests put fakes here. Empty members
+// use the game's own (TickFrameClock, UpdateBattleFrame, GetFrameDelta, SoundPlay).
+struct SequencePlayerHooks {
+    std::function<uint32_t()> tick;
+    std::function<void(uint32_t)> frame;
+    std::function<uint32_t()> lastDelta;
+    std::function<void(int)> sound;
+};
+// Returns the hooks that were in place.
+SequencePlayerHooks SetSequencePlayerHooks(SequencePlayerHooks hooks);
 
 }  // namespace qv

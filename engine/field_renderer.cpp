@@ -4,6 +4,7 @@
 
 #include "engine/anim_cache.h"
 #include "engine/model_cache.h"
+#include "engine/model_triangles.h"
 #include "engine/raster.h"
 #include "engine/render_state.h"
 #include "engine/scene.h"
@@ -13,8 +14,6 @@ namespace {
 
 constexpr int kSortStackSize = 65;
 constexpr int kInsertionRun = 10;
-constexpr int kDarkestShade = 5;
-constexpr int kBrightestShade = 15;
 
 std::array<int32_t, kSortStackSize> SortStackLow;
 std::array<int32_t, kSortStackSize> SortStackHigh;
@@ -54,34 +53,13 @@ Matrix34 VertexMatrix(uint16_t yaw) {
     return a;
 }
 
-int CornerShade(const ShortVector& n, bool doubleSided) {
-    auto term = [](int16_t a, int16_t b) { return int32_t((int64_t(16 * a) * int64_t(256 * b)) >> 16); };
-    int32_t d = (term(n.x, LightVector.x) + term(n.y, LightVector.y) + term(n.z, LightVector.z)) >> 16;
-    if (doubleSided) d = std::abs(d);
-    return std::clamp<int32_t>(d, kDarkestShade, kBrightestShade);
-}
-
 int16_t DepthKey(const TriangleRecord& t) { return t.v[0].z; }
-
-// Locks a handle for the length of a draw.
-struct Locked {
-    MemHandle h;
-    uint8_t* p;
-    explicit Locked(MemHandle handle) : h(handle), p(handle ? MemLock(handle) : nullptr) {}
-    ~Locked() {
-        if (h) MemUnlock(h);
-    }
-    template <class T>
-    T* As() const {
-        return reinterpret_cast<T*>(p);
-    }
-};
 
 // Adds a walker's pose differences, as many as both the model and the block have.
 void AddTransition(MemHandle block, ShortVector* elements, int count, int16_t weight,
                    void (*add)(ShortVector*, const ShortVector*, int, int16_t)) {
     if (!block) return;
-    Locked diffs(block);
+    ScopedLock diffs(block);
     int n = std::min<int>(count, int(MemSize(block) / sizeof(ShortVector)));
     add(elements, diffs.As<const ShortVector>(), n, weight);
 }
@@ -150,8 +128,8 @@ int DrawFieldModel(SceneObject* object) {
     if (!mim || !mim->tmd) return 0;
     const TmdEntry& model = *mim->tmd;
     AllocModelScratch();
-    Locked vb(ModelVertexBuffer), nb(ModelNormalBuffer), tb(TriangleBuffer);
-    Locked mv(model.vertices), mn(model.normals), mp(model.prims);
+    ScopedLock vb(ModelVertexBuffer), nb(ModelNormalBuffer), tb(TriangleBuffer);
+    ScopedLock mv(model.vertices), mn(model.normals), mp(model.prims);
     auto* verts = vb.As<ShortVector>();
     auto* norms = nb.As<ShortVector>();
     auto* tris = tb.As<TriangleRecord>();
@@ -186,60 +164,11 @@ int DrawFieldModel(SceneObject* object) {
     for (int i = 0; i < nv; ++i)
         verts[i] = {int16_t(object->screenX - verts[i].x), verts[i].y, int16_t(object->screenY - verts[i].z)};
 
-    const TimEntry* tim = mim->tim;
     uint8_t maskLevel = uint8_t(object->depthKey >> 16);
-    const auto* prims = mp.As<const TmdPrim>();
-    int count = 0;
-    for (int p = 0; p < model.primCount && count < kMaxTriangles; ++p) {
-        const TmdPrim& prim = prims[p];
-        const ShortVector* c[3];
-        bool inRange = true;
-        for (int k = 0; k < 3; ++k) {
-            // The loader keeps only in-range indices; this keeps a draw safe on its own.
-            inRange = inRange && prim.corners[k].vertex < nv && prim.corners[k].normal < nn;
-            c[k] = &verts[inRange ? prim.corners[k].vertex : 0];
-        }
-        if (!inRange) continue;
-        bool doubleSided = prim.flags & kPrimDoubleSided;
-        int64_t facing = int64_t(c[0]->z - c[1]->z) * (c[2]->x - c[1]->x) +
-                         int64_t(c[2]->z - c[1]->z) * (c[1]->x - c[0]->x);
-        if (!doubleSided && facing < 0) continue;
-        TriangleRecord& t = tris[count++];
-        t = TriangleRecord{};
-        int depth = 0;
-        for (int k = 0; k < 3; ++k) {
-            TriangleVertex& v = t.v[k];
-            v.x = c[k]->x;
-            v.y = c[k]->z;
-            v.shade = uint8_t(CornerShade(norms[prim.corners[k].normal], doubleSided));
-            v.u = prim.corners[k].u;
-            v.v = prim.corners[k].v;
-            depth += c[k]->y;
-        }
-        t.v[0].z = int16_t(depth);
-        t.v[0].flag = prim.flags;
-        t.v[0].sizeClass = tim ? tim->sizeClass : 0;
-        t.v[0].texture = tim ? tim->pixels : 0;
-        t.v[1].flag = maskLevel;
-    }
-
+    int count = EmitModelTriangles(mp.As<const TmdPrim>(), model.primCount, verts, nv, norms, nn, mim->tim, false,
+                                   maskLevel, tris, 0, kMaxTriangles);
     SortTriangles(tris, count);
-
-    MemHandle bound = 0;
-    for (int i = 0; i < count; ++i) {
-        const TriangleRecord& t = tris[i];
-        if (!t.v[0].texture) continue;
-        if (t.v[0].texture != bound) {
-            if (bound) MemUnlock(bound);
-            bound = t.v[0].texture;
-            RasterSetTexture(std::span<const uint8_t>(MemLock(bound), MemSize(bound)), t.v[0].sizeClass);
-        }
-        if (t.v[0].flag & kPrimTranslucent)
-            DrawTriMaskedMesh(&t);
-        else
-            DrawTriMasked(&t);
-    }
-    if (bound) MemUnlock(bound);
+    DrawTriangleRun(tris, count, false, DrawTriMasked, DrawTriMaskedMesh);
     return 0;
 }
 

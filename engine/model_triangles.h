@@ -1,0 +1,52 @@
+#pragma once
+// What the field and battle model draws share: the corner shade from the light, turning a
+// model's projected corners into triangle records, and drawing a run of records with the
+// texture bound only when it changes.
+#include <cstdint>
+
+#include "engine/fixed.h"
+#include "engine/memory.h"
+
+namespace qv {
+
+struct TmdEntry;
+struct TmdPrim;
+struct TimEntry;
+struct TriangleRecord;
+struct TriangleVertex;
+
+// Keeps a block locked for the length of a draw; a null handle locks nothing.
+struct ScopedLock {
+    MemHandle h;
+    uint8_t* p;
+    explicit ScopedLock(MemHandle handle) : h(handle), p(handle ? MemLock(handle) : nullptr) {}
+    ~ScopedLock() {
+        if (h) MemUnlock(h);
+    }
+    ScopedLock(const ScopedLock&) = delete;
+    ScopedLock& operator=(const ScopedLock&) = delete;
+    template <class T>
+    T* As() const {
+        return reinterpret_cast<T*>(p);
+    }
+};
+
+// Shade level 5..15 of a corner with normal n under LightVector; |d| for a double-sided face.
+int CornerShade(const ShortVector& n, bool doubleSided);
+
+// Appends the kept triangles of a model whose corners are already projected (x and z the
+// pixel position, y the depth) to out[count..max), and returns the new count. Single-sided
+// faces turned away are dropped, and with dropNear so is every face with a corner at a depth
+// below 1. The second corner's flag byte gets maskLevel.
+int EmitModelTriangles(const TmdPrim* prims, int primCount, const ShortVector* verts, int vertexCount,
+                       const ShortVector* norms, int normalCount, const TimEntry* tim, bool dropNear,
+                       uint8_t maskLevel, TriangleRecord* out, int count, int max);
+
+using TriangleRasteriser = void (*)(const TriangleRecord*);
+// Draws records [0, count), or from the last to the first when backwards, binding each
+// record's texture when it differs from the last; a record without a texture is skipped.
+// Translucent faces go to the second rasteriser.
+void DrawTriangleRun(const TriangleRecord* records, int count, bool backwards, TriangleRasteriser opaque,
+                     TriangleRasteriser translucent);
+
+}  // namespace qv
