@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMouseEvent>
+#include <algorithm>
 
 #include "engine/lists.h"
 #include "engine/music.h"
@@ -138,7 +139,13 @@ void CMsgWnd::ShowMessage(const char* text) {
     }
     client_->setFixedSize(TextLeft + CharWidth * LongestLine + 8, kClientHeight);
     adjustSize();
-    if (width() < kMinWindowWidth) resize(kMinWindowWidth, height());
+    // A window widened past its text (to 240, or by its title bar) widens its client area with
+    // it: a click anywhere inside reads on.
+    const int frameWidth = 2 * client_->x();  // the frame is as wide on both sides
+    if (const int w = std::max(width(), kMinWindowWidth); client_->width() + frameWidth < w) {
+        client_->setFixedWidth(w - frameWidth);
+        adjustSize();
+    }
     for (int i = 0; i < kMessageLines; ++i) lines_[size_t(i)]->move(TextLeft, 4 + kLineStep * i);
     show();
     Activate();
@@ -189,8 +196,7 @@ void CMsgWnd::Activate() {
 
 void CMsgWnd::OnLButtonUp() {
     if (MessageDone) return;
-    // The reader moved on by hand: a pending automatic advance would skip a page unread.
-    autoAdvance_.stop();
+    // A pending automatic advance stays: it reads on once more when it fires.
     ShowNextPage(1);
 }
 

@@ -28,8 +28,7 @@ void KeyDown(QWidget* w, int key, bool autoRepeat = false) {
     QCoreApplication::sendEvent(w, &e);
 }
 
-void ClickUp(QWidget* w) {
-    QPointF at(10, 10);
+void ClickUp(QWidget* w, QPointF at = QPointF(10, 10)) {
     QMouseEvent e(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
                   Qt::NoModifier);
     QCoreApplication::sendEvent(w, &e);
@@ -104,8 +103,8 @@ TEST_F(MessageWindowTest, SizeFollowsTheTextAndTheFace) {
         int clientWidth;
         bool face;
     } cases[] = {
-        {"\\f0102hello", 88, 88 + 5 * 8 + 8, true},
-        {"hi", 4, 4 + 2 * 8 + 8, false},
+        {"\\f0102hello", 88, 0, true},  // 0: narrower than 240, widened with the window
+        {"hi", 4, 0, false},
         {"\x82\xa0\x82\xa2\x82\xa4 and a rather longer line of text\\nshort", 4,
          4 + 39 * 8 + 8, false},
     };
@@ -114,9 +113,14 @@ TEST_F(MessageWindowTest, SizeFollowsTheTextAndTheFace) {
         ShowMessage(c.text);
         EXPECT_EQ(msg->TextLeft, c.textLeft);
         EXPECT_EQ(msg->Lines()[0]->x(), c.textLeft);
-        EXPECT_EQ(msg->Client()->width(), c.clientWidth);
+        if (c.clientWidth) {
+            EXPECT_EQ(msg->Client()->width(), c.clientWidth);
+            EXPECT_GE(msg->width(), 240);
+        } else {
+            EXPECT_EQ(msg->width(), 240);
+            EXPECT_EQ(msg->width() - msg->Client()->width(), msg->widget()->frameGeometry().x() * 2);
+        }
         EXPECT_EQ(msg->Client()->height(), 104);
-        EXPECT_GE(msg->width(), 240);
         EXPECT_EQ(msg->FacePanelWidget()->isVisible(), c.face);
         while (frame.IsWaitPending()) KeyUp(msg->Client(), Qt::Key_Return);
     }
@@ -124,7 +128,7 @@ TEST_F(MessageWindowTest, SizeFollowsTheTextAndTheFace) {
 
 TEST_F(MessageWindowTest, FaceTemplateGoesThroughTheCheckedFormatter) {
     // A template with conversions the face code cannot fill loads no picture.
-    for (const char* tmpl : {"FACE\\%s%s.BMP", "FACE\\%n%02d.BMP", "FACE\\%02d.BMP"}) {
+    for (const char* tmpl : {"FACE\\%s%s.BMP", "FACE\\%n%02d.BMP", "FACE\\%*d.BMP"}) {
         SCOPED_TRACE(tmpl);
         std::vector<ListEntry> entries(1);
         std::strncpy(entries[0].name.data(), tmpl, entries[0].name.size() - 1);
@@ -138,20 +142,32 @@ TEST_F(MessageWindowTest, FaceTemplateGoesThroughTheCheckedFormatter) {
     FaceList.Clear();
 }
 
-TEST_F(MessageWindowTest, ManualAdvanceCancelsTheTimer) {
+TEST_F(MessageWindowTest, ManualAdvanceLeavesTheTimerPending) {
+    // "\s03", Enter after one second, and the timer still reads on two seconds later.
     ShowMessage("\\s03a\\vb\\vc");
     EXPECT_TRUE(msg->IsAutoAdvancePending());
     KeyUp(msg->Client(), Qt::Key_Return);
-    EXPECT_FALSE(msg->IsAutoAdvancePending());
     EXPECT_EQ(Line(0), "b");
-    while (frame.IsWaitPending()) KeyUp(msg->Client(), Qt::Key_Return);
-
-    ShowMessage("\\s01a\\vb");
+    EXPECT_TRUE(msg->IsAutoAdvancePending());
     msg->OnTimer(11);  // the automatic advance when it fires
-    EXPECT_EQ(Line(0), "b");
+    EXPECT_EQ(Line(0), "c");
     EXPECT_FALSE(msg->IsAutoAdvancePending());
-    msg->OnTimer(11);
+    KeyUp(msg->Client(), Qt::Key_Return);
     EXPECT_FALSE(frame.IsWaitPending());
+}
+
+TEST_F(MessageWindowTest, ReleasingTheButtonAnywhereInsideAdvances) {
+    ShowMessage("\\f0102a\\vb\\vc\\vd");
+    ASSERT_EQ(msg->width(), 240);  // widened past its text
+    ClickUp(msg->FacePanelWidget());
+    EXPECT_EQ(Line(0), "b");
+    // Near the right edge of the widened window, far from any text.
+    QPoint inside(msg->width() - 12, msg->height() / 2);
+    QWidget* under = msg->childAt(inside);
+    ASSERT_NE(under, nullptr);
+    ClickUp(under, under->mapFrom(msg, inside));
+    EXPECT_EQ(Line(0), "c");
+    while (frame.IsWaitPending()) KeyUp(msg->Client(), Qt::Key_Return);
 }
 
 TEST_F(MessageWindowTest, SecondMessageKeepsOneHoldOnTheParty) {
