@@ -538,7 +538,9 @@ void CMainWnd::resizeEvent(QResizeEvent* e) {
 
 void CMainWnd::SaveLayout(int* count, int32_t* data) const {
     auto placement = [](const QWidget* w, int32_t* out) {
-        const QRect g = w->geometry();
+        // A maximised or minimised frame keeps the rectangle it goes back to.
+        const QRect g = w->isWindow() && !w->normalGeometry().isEmpty() ? w->normalGeometry()
+                                                                         : w->geometry();
         const int32_t v[10] = {0,  w->isMinimized() ? 2 : (w->isMaximized() ? 3 : 1),
                                -1, -1, -1, -1, g.left(), g.top(), g.right() + 1, g.bottom() + 1};
         std::copy(std::begin(v), std::end(v), out);
@@ -577,7 +579,15 @@ void CMainWnd::RestoreLayout(int count, const int32_t* data) {
     if (data[21] & kCbrsAlignTop) area = Qt::TopToolBarArea;
     if (data[21] & kCbrsAlignRight) area = Qt::RightToolBarArea;
     if (data[21] & kCbrsAlignBottom) area = Qt::BottomToolBarArea;
-    if (area != Qt::NoToolBarArea) addToolBar(area, toolBar_);
+    if (data[22]) {
+        // A tool bar given tool-window flags and shown is a floating window of its own; being
+        // frameless, its window is where its client starts, the point that was saved.
+        toolBar_->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+        toolBar_->adjustSize();
+        toolBar_->move(data[12], data[13]);
+    } else if (area != Qt::NoToolBarArea) {
+        addToolBar(area, toolBar_);
+    }
     toolBar_->setVisible(data[20] & kWsVisible);
     statusBar_->setVisible(data[23] & kWsVisible);
     if (data[1] == 2)

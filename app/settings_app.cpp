@@ -2,6 +2,8 @@
 // write it when the frame goes. Windows that are not built yet keep their stored sections
 // untouched, so their saved layouts survive until they exist.
 #include <QMdiArea>
+#include <algorithm>
+#include <array>
 #include <QWidget>
 
 #include "app/app.h"
@@ -40,26 +42,33 @@ void SaveTo(platform::Profile& p, std::string_view section, Save save) {
     WriteWindowLayout(p, section, std::span<const int32_t>(l.data).first(size_t(count)));
 }
 
-// The message window's placement block; restored positioned but hidden.
+// The message window's placement block; restored positioned and sized, but hidden. What a
+// Qt window does not hold (flags, minimised and maximised positions, the show command of a
+// hidden window) goes back as it was read, so a run that never shows it writes the same values.
+std::array<int32_t, 6> gMessagePlacementRest = {0, 0, -1, -1, -1, -1};
+
 void SaveMessageLayout(const QWidget& w, int* count, int32_t* data) {
     const QRect g = w.geometry();
-    const int32_t v[10] = {0,
-                           w.isMinimized() ? 2 : (w.isHidden() ? 0 : 1),
-                           -1,
-                           -1,
-                           -1,
-                           -1,
-                           g.left(),
-                           g.top(),
-                           g.right() + 1,
-                           g.bottom() + 1};
-    std::copy(std::begin(v), std::end(v), data);
+    std::copy(gMessagePlacementRest.begin(), gMessagePlacementRest.end(), data);
+    if (w.isMinimized())
+        data[1] = 2;
+    else if (!w.isHidden())
+        data[1] = 1;
+    data[6] = g.left();
+    data[7] = g.top();
+    data[8] = g.right() + 1;
+    data[9] = g.bottom() + 1;
     *count = 10;
 }
 
 void RestoreMessageLayout(QWidget& w, int count, const int32_t* data) {
     if (count != 10) return;
-    w.move(data[6], data[7]);
+    std::copy(data, data + 6, gMessagePlacementRest.begin());
+    const QRect normal(QPoint(data[6], data[7]), QPoint(data[8] - 1, data[9] - 1));
+    if (normal.width() > 0 && normal.height() > 0)
+        w.setGeometry(normal);
+    else
+        w.move(data[6], data[7]);
     w.hide();
 }
 

@@ -1,6 +1,7 @@
 #include "frame/settings.h"
 
 #include <cmath>
+#include <limits>
 
 #include "engine/music.h"
 #include "engine/render_state.h"
@@ -15,8 +16,14 @@ namespace {
 struct Range {
     int32_t low, high;
 };
-constexpr Range kSpeedRange{25, 200};  // what the settings dialog can show and set
+// A speed of 0 or less would stop the clock. Any positive one runs: the clock holds it in
+// 1/256 steps.
+constexpr Range kSpeedRange{1, std::numeric_limits<int32_t>::max()};
+// A zoom of 100 x Movie + 100 percent sizes the movie window at zoom x 320 / 100 pixels across:
+// a zoom of nothing, or a size past 32 bits, is not a window.
+constexpr Range kMovieRange{0, int32_t((int64_t(std::numeric_limits<int32_t>::max()) * 100 / 320 - 100) / 100)};
 constexpr Range kSwitch{0, 1};
+constexpr Range kAnyValue{std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
 
 int32_t Read(const platform::Profile& p, std::string_view key, int32_t def, Range r) {
     int32_t v = p.GetInt(kConfigSection, key, def);
@@ -39,13 +46,13 @@ ConfigValues ReadConfig(const platform::Profile& p) {
     ConfigValues d;
     ConfigValues v;
     v.speed = Read(p, "Speed", d.speed, kSpeedRange);
-    v.movie = Read(p, "Movie", d.movie, kSwitch);
+    v.movie = Read(p, "Movie", d.movie, kMovieRange);
     v.back = Read(p, "Back", d.back, {0, 3});
     v.music = Read(p, "Music", d.music, kSwitch);
     v.sound = Read(p, "Sound", d.sound, kSwitch);
     v.smooth = Read(p, "Smooth", d.smooth, kSwitch);
     v.camera = Read(p, "Camera", d.camera, {0, 5});
-    v.hireso = Read(p, "Hireso", d.hireso, kSwitch);
+    v.hireso = Read(p, "Hireso", d.hireso, kAnyValue);  // any value but 0 is the low resolution
     return v;
 }
 
@@ -71,8 +78,7 @@ void ApplyModuleConfig(const ConfigValues& v) {
 
 ConfigValues CaptureConfig(int movieZoomPercent, int backBitmap, int lowRes) {
     ConfigValues v;
-    int32_t speed = SpeedSettingForFactor(GetGameSpeed());
-    v.speed = (speed < kSpeedRange.low || speed > kSpeedRange.high) ? ConfigValues{}.speed : speed;
+    v.speed = SpeedSettingForFactor(GetGameSpeed());
     v.movie = MovieSettingForZoom(movieZoomPercent);
     v.back = BackSettingForBitmap(backBitmap);
     v.music = IsMusicEnabled() ? 1 : 0;
@@ -119,7 +125,7 @@ int32_t BackSettingForBitmap(int bitmap) {
 }
 
 int32_t SpeedSettingForFactor(double factor) {
-    double percent = std::round(factor * 100.0);
+    double percent = std::trunc(factor * 100.0);
     if (!(percent > -2147483648.0 && percent < 2147483647.0)) return 0;
     return int32_t(percent);
 }

@@ -24,16 +24,17 @@ inline constexpr std::string_view kPartyLayoutSection = "パーティー";
 // "パラメータ" followed by the window's digit 0 to 3.
 std::string ParameterLayoutSection(int index);
 
-// The settings as stored, each already within its range.
+// The settings as stored. Only what cannot work is refused on reading: a speed of 0 or less,
+// a movie zoom that gives no window or one past 32 bits; out-of-range switches take defaults.
 struct ConfigValues {
     int32_t speed = 100;  // percent of normal speed
-    int32_t movie = 1;    // 0: 100 %, 1: 200 %
+    int32_t movie = 1;    // zoom 100 x movie + 100 percent: 0 is 100 %, 1 is 200 %
     int32_t back = 0;     // 1..3 pick bitmaps 241..243, else 158
     int32_t music = 1;
     int32_t sound = 1;
     int32_t smooth = 1;
     int32_t camera = 0;  // 0 automatic, 1..3 fixed, 4 actor, 5 target
-    int32_t hireso = 0;  // 1 = the battle view at 320 x 200
+    int32_t hireso = 0;  // not 0: the battle view at 320 x 200
 
     bool operator==(const ConfigValues&) const = default;
 };
@@ -56,8 +57,8 @@ int MovieZoomForSetting(int32_t movie);  // percent
 int32_t MovieSettingForZoom(int zoomPercent);
 int BackBitmapForSetting(int32_t back);  // bitmap id
 int32_t BackSettingForBitmap(int bitmap);
-// The speed percentage of a clock factor, to the nearest percent so that a stored speed
-// survives the clock's 1/256 steps.
+// The speed percentage of a clock factor, truncated: 120 is held as 307/256 and saved as 119,
+// while the settings dialog's multiples of 25 survive exactly.
 int32_t SpeedSettingForFactor(double factor);
 
 // A window's saved layout: a count and that many integers.

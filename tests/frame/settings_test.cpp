@@ -30,17 +30,24 @@ TEST(SettingsTest, FirstStartGivesTheDefaults) {
     EXPECT_EQ(v.hireso, 0);
 }
 
-TEST(SettingsTest, ValuesOutOfRangeTakeTheirDefault) {
+TEST(SettingsTest, ValuesThatCannotWorkTakeTheirDefault) {
     struct Case {
         const char* line;
         ConfigValues want;
     } cases[] = {
         {"Speed=150", {.speed = 150}},
+        {"Speed=300", {.speed = 300}},
+        {"Speed=5000", {.speed = 5000}},
+        {"Speed=1", {.speed = 1}},
         {"Speed=0", {}},
         {"Speed=-50", {}},
-        {"Speed=5000", {}},
         {"Movie=0", {.movie = 0}},
-        {"Movie=5", {}},
+        {"Movie=5", {.movie = 5}},
+        {"Movie=6710885", {.movie = 6710885}},  // 671088600 %: 2147483520 pixels across
+        {"Movie=6710886", {}},
+        {"Movie=-1", {}},
+        {"Hireso=7", {.hireso = 7}},
+        {"Hireso=-1", {.hireso = -1}},
         {"Back=3", {.back = 3}},
         {"Back=7", {}},
         {"Music=0", {.music = 0}},
@@ -59,16 +66,28 @@ TEST(SettingsTest, ConversionsOfTheWindowSideValues) {
     EXPECT_EQ(MovieSettingForZoom(600), 1);
     EXPECT_EQ(MovieSettingForZoom(100), 0);
     EXPECT_EQ(MovieSettingForZoom(50), 0);
+    EXPECT_EQ(MovieZoomForSetting(5), 600);  // and saved back as 1
     EXPECT_EQ(BackBitmapForSetting(2), 242);
     EXPECT_EQ(BackSettingForBitmap(243), 3);
     EXPECT_EQ(BackSettingForBitmap(158), 0);
 }
 
-TEST(SettingsTest, EverySpeedSurvivesTheClock) {
-    for (int32_t speed = 25; speed <= 200; ++speed) {
+TEST(SettingsTest, SpeedsAsTheClockHoldsThem) {
+    // The clock keeps 1/256 steps and a save truncates: 120 comes back as 119.
+    struct Case {
+        int32_t speed, saved;
+    } cases[] = {{120, 119}, {150, 150}, {300, 300}, {1, 0}};
+    for (auto c : cases) {
+        SetGameSpeed(c.speed * 0.01);
+        EXPECT_EQ(SpeedSettingForFactor(GetGameSpeed()), c.saved) << c.speed;
+    }
+    for (int32_t speed = 25; speed <= 200; speed += 25) {  // the settings dialog's values
         SetGameSpeed(speed * 0.01);
         EXPECT_EQ(SpeedSettingForFactor(GetGameSpeed()), speed);
     }
+    SetGameSpeed(3.0);
+    EXPECT_EQ(GetGameSpeed(), 3.0);
+    SetGameSpeed(1.0);
 }
 
 TEST(SettingsTest, SaveAndLoadThroughTheModules) {
@@ -84,7 +103,7 @@ TEST(SettingsTest, SaveAndLoadThroughTheModules) {
     } camera;
     BattlePort* previous = GetBattlePort();
     SetBattlePort(&camera);
-    ConfigValues v{.speed = 120,
+    ConfigValues v{.speed = 125,
                    .movie = 0,
                    .back = 2,
                    .music = 0,
@@ -100,7 +119,7 @@ TEST(SettingsTest, SaveAndLoadThroughTheModules) {
     platform::Profile p = Parsed("[Other]\nA=1\n");
     WriteConfig(p, back);
     EXPECT_EQ(p.Text(),
-              "[Other]\nA=1\n[Config]\nMovie=0\nBack=2\nSpeed=120\nMusic=0\nSound=0\n"
+              "[Other]\nA=1\n[Config]\nMovie=0\nBack=2\nSpeed=125\nMusic=0\nSound=0\n"
               "Hireso=1\nCamera=4\nSmooth=0\nShade=1\n");
     EXPECT_EQ(ReadConfig(p), v);
     ApplyModuleConfig(ConfigValues{});
