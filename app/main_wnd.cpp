@@ -152,6 +152,7 @@ void CMainWnd::CreateChildren() {
     MovieWindow = add(new CMovieWnd);
     BookWindow = add(new CBookWnd);
     BattleView = add(new CBDispWnd);
+    BattleViewPort = BattleView;
     MessageWindow = add(new CMsgWnd);
     ChoiceWindow = add(new CSelectWnd);
     Messages = ConnectMessageWindows(MessageWindow, ChoiceWindow);
@@ -162,6 +163,7 @@ void CMainWnd::CreateChildren() {
         ParamWindows[size_t(i)]->SetCharacter(i);
     }
     CommandWindow = add(new CBCmdWnd);
+    CommandPort = CommandWindow;
     PartyWindow = add(new CItemWnd);
     FieldView->show();
     mdi_->setActiveSubWindow(FieldView);

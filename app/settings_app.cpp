@@ -9,6 +9,8 @@
 #include "app/app.h"
 #include "app/main_wnd.h"
 #include "app/settings_app.h"
+#include "battle/windows/bcmd_wnd.h"
+#include "battle/windows/bdisp_wnd.h"
 #include "frame/back_wnd.h"
 #include "frame/disp_wnd.h"
 #include "frame/msg_wnd.h"
@@ -88,6 +90,7 @@ void LoadSettings() {
         if (frame->MdiArea()) frame->MdiArea()->viewport()->update();
     }
     gBattleLowRes = v.hireso;
+    if (frame->BattleView) frame->BattleView->SetLowRes(v.hireso);
     RestoreFrom(p, kFrameLayoutSection,
                 [&](int n, const int32_t* d) { frame->RestoreLayout(n, d); });
     if (frame->FieldView)
@@ -109,6 +112,9 @@ void LoadGameWindowLayouts() {
         RestoreFrom(p, kMessageLayoutSection, [&](int n, const int32_t* d) {
             RestoreMessageLayout(*frame->MessageWindow, n, d);
         });
+    if (frame->CommandWindow)
+        RestoreFrom(p, kCommandLayoutSection,
+                    [&](int n, const int32_t* d) { frame->CommandWindow->RestoreLayout(n, d); });
     if (frame->PartyWindow)
         RestoreFrom(p, kPartyLayoutSection,
                     [&](int n, const int32_t* d) { frame->PartyWindow->RestoreLayout(n, d); });
@@ -119,7 +125,8 @@ void SaveSettings() {
     if (!frame) return;
     platform::Profile p = OpenSettingsProfile();
     const int backBitmap = frame->BackWindow() ? frame->BackWindow()->GetBitmapId() : 0;
-    WriteConfig(p, CaptureConfig(gMovieZoom, backBitmap, gBattleLowRes));
+    const int lowRes = frame->BattleView ? (frame->BattleView->IsLowRes() ? 1 : 0) : gBattleLowRes;
+    WriteConfig(p, CaptureConfig(gMovieZoom, backBitmap, lowRes));
     SaveTo(p, kFrameLayoutSection, [&](int* n, int32_t* d) { frame->SaveLayout(n, d); });
     if (frame->FieldView)
         SaveTo(p, kFieldViewLayoutSection,
@@ -137,6 +144,9 @@ void SaveGameWindowLayouts() {
     if (frame->MessageWindow)
         SaveTo(p, kMessageLayoutSection,
                [&](int* n, int32_t* d) { SaveMessageLayout(*frame->MessageWindow, n, d); });
+    if (frame->CommandWindow)
+        SaveTo(p, kCommandLayoutSection,
+               [&](int* n, int32_t* d) { frame->CommandWindow->SaveLayout(n, d); });
     if (frame->PartyWindow)
         SaveTo(p, kPartyLayoutSection,
                [&](int* n, int32_t* d) { frame->PartyWindow->SaveLayout(n, d); });

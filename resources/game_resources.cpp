@@ -1,5 +1,7 @@
 #include "resources/game_resources.h"
 
+#include "resources/battle_images.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -404,11 +406,14 @@ QImage GameBitmap(int id) {
         case 242:
         case 243: return DrawBackground(id);
         case kBitmapTitle: return DrawTitle();
+        case kBitmapItemIcons: return DrawItemIcons();
+        case kBitmapCommandImages: return DrawCommandImages();
         default: return {};
     }
 }
 
 QCursor GameCursor(int id) {
+    if (id == kCursorClickWait) return DrawClickWaitCursor();
     if (id < kFirstWalkCursor || id >= kFirstWalkCursor + kWalkCursorCount) return Qt::ArrowCursor;
     return DrawWalkCursor(id - kFirstWalkCursor);
 }

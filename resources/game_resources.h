@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QKeySequence>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -16,6 +17,19 @@ inline constexpr int kBitmapBackDefault = 158;
 inline constexpr int kBitmapTitle = 223;
 inline constexpr int kFirstWalkCursor = 187;  // 187 to 218
 inline constexpr int kWalkCursorCount = 32;
+// Bitmap 227: items at icon number - 1; 11/12 a member (item mode) open and closed, 14/15 the
+// trash (normal, selected), 17/18 a member in magic mode (normal, selected), 18 + g spell
+// group g (1..9).
+inline constexpr int kBitmapItemIcons = 227;
+inline constexpr int kItemIconWidth = 18;
+inline constexpr int kItemIconHeight = 16;
+inline constexpr int kItemIconCount = 36;
+inline constexpr int kCursorClickWait = 234;
+inline constexpr int kBitmapCommandImages = 237;  // cells kCommandImageWidth wide
+inline constexpr int kCommandImageWidth = 18;
+inline constexpr int kCommandImageHeight = 16;
+inline constexpr int kCommandImageCount = 8;  // commands 0..4, group open 5 and closed 6, battler 7
+inline constexpr uint32_t kImageMaskColour = 0xFF00FF;  // transparent in both strips
 
 // Command ids of the frame.
 inline constexpr int ID_NEW_GAME = 32794;
@@ -75,9 +89,10 @@ struct Accelerator {
 };
 std::span<const Accelerator> FrameAccelerators();
 
-// Bitmaps 158, 241, 242, 243 (backgrounds) and 223 (title); a null image for any other id.
+// Bitmaps 158, 241, 242, 243 (backgrounds), 223 (title), 227 and 237 (item and command
+// pictures); a null image for any other id.
 QImage GameBitmap(int id);
-// Cursors 187 to 218; the arrow for any other id.
+// Cursors 187 to 218 and 234; the arrow for any other id.
 QCursor GameCursor(int id);
 QIcon GameIcon(int id);
 

@@ -11,6 +11,7 @@
 #include "app/app.h"
 #include "app/main_wnd.h"
 #include "app/settings_app.h"
+#include "battle/windows/bdisp_wnd.h"
 #include "engine/render_state.h"
 #include "engine/sound.h"
 #include "frame/back_wnd.h"
@@ -65,9 +66,12 @@ protected:
 
 TEST_F(SettingsRun, SettingsAreAppliedAndWrittenBackWithOtherSectionsKept) {
     std::ofstream(File(), std::ios::binary)
-        << "[Other]\r\nName=kept\r\n[Config]\r\nSpeed=120\r\nBack=2\r\nSound=0\r\nSmooth=0\r\n";
+        << "[Other]\r\nName=kept\r\n[Config]\r\nSpeed=120\r\nBack=2\r\nSound=0\r\nSmooth=0\r\n"
+           "Hireso=1\r\n";
     Run([](CMainWnd& frame) {
         EXPECT_EQ(frame.BackWindow()->GetBitmapId(), 242);
+        EXPECT_TRUE(frame.BattleView->IsLowRes());
+        EXPECT_EQ(frame.GetBattleViewDisplay(), frame.BattleView);
         EXPECT_EQ(SoundGetEnable(), 0);
         EXPECT_EQ(RasterGetSmooth(), 0);
     });
@@ -81,6 +85,8 @@ TEST_F(SettingsRun, SettingsAreAppliedAndWrittenBackWithOtherSectionsKept) {
     EXPECT_EQ(ReadWindowLayout(p, kFrameLayoutSection).count, 25);
     EXPECT_EQ(ReadWindowLayout(p, kFieldViewLayoutSection).count, 10);
     EXPECT_EQ(ReadWindowLayout(p, kPartyLayoutSection).count, 17);
+    EXPECT_EQ(p.GetInt("Config", "Hireso", 0), 1);
+    EXPECT_EQ(ReadWindowLayout(p, kCommandLayoutSection).count, 14);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(ReadWindowLayout(p, ParameterLayoutSection(i)).count, 12);
     SoundSetEnable(1);
     RasterSetSmooth(1);
@@ -141,6 +147,7 @@ TEST_F(SettingsRun, ARunThatNeverEntersTheGameKeepsTheGameWindowsLayouts) {
     Run([](CMainWnd&) {});
     const std::string first = ReadAll(File());
     ASSERT_NE(first.find("[メッセージ]"), std::string::npos);
+    ASSERT_NE(first.find("[コマンド]"), std::string::npos);
     Run([](CMainWnd&) {});
     EXPECT_EQ(ReadAll(File()), first);
 }
