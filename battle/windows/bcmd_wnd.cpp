@@ -141,7 +141,8 @@ void CBCmdDlg::OnInitDialog() {
     commandList_->CreateFromItem(0, kIdCommandFrame, this, kIdCommandList);
     commandList_->setHeaderHidden(true);
     commandList_->setSelectionMode(QAbstractItemView::SingleSelection);
-    commandList_->SetImageList(ImageList(res::kBitmapCommandImages, res::kCommandImageWidth));
+    commandImages_ = ImageList(res::kBitmapCommandImages, res::kCommandImageWidth);
+    commandList_->SetImageList(commandImages_);
     commandList_->InsertColumn(0, {}, DluX(92) - 8);
 
     spellList_ = new CListView;
@@ -160,7 +161,7 @@ void CBCmdDlg::OnInitDialog() {
     targetTree_->CreateFromItem(0, kIdCommandFrame, this, kIdTargetTree);
     targetTree_->setSelectionMode(QAbstractItemView::SingleSelection);
     targetTree_->setRootIsDecorated(true);
-    targetTree_->SetImageList(ImageList(res::kBitmapCommandImages, res::kCommandImageWidth));
+    targetTree_->SetImageList(commandImages_);
     targetTree_->SetIndent(kTreeIndent);
 
     viewMenu_ = new QMenu(this);
@@ -193,9 +194,9 @@ void CBCmdDlg::OnInitDialog() {
             [this](QTreeWidgetItem* item) { OnTreeDoubleClicked(item); });
     // Open and closed groups show their own picture.
     auto groupPicture = [this](QTreeWidgetItem* item) {
-        if (item && !item->parent())
-            item->setIcon(0, ImageList(res::kBitmapCommandImages, res::kCommandImageWidth)
-                                 [size_t(item->isExpanded() ? kImageExpanded : kImageCollapsed)]);
+        const size_t picture = size_t(item && item->isExpanded() ? kImageExpanded : kImageCollapsed);
+        if (item && !item->parent() && picture < commandImages_.size())
+            item->setIcon(0, commandImages_[picture]);
     };
     connect(targetTree_, &QTreeWidget::itemExpanded, this, groupPicture);
     connect(targetTree_, &QTreeWidget::itemCollapsed, this, groupPicture);

@@ -5,9 +5,11 @@
 // hands the player's picks back to it.
 #include <QDialog>
 #include <QFrame>
+#include <QIcon>
 #include <QTimer>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "battle/battle_display.h"
 #include "battle/command_model.h"
@@ -138,6 +140,7 @@ private:
     QPushButton* next_ = nullptr;
     QPushButton* back_ = nullptr;
     QMenu* viewMenu_ = nullptr;
+    std::vector<QIcon> commandImages_;  // bitmap 237
     QTreeWidgetItem* acceptedItem_ = nullptr;
     bool commandFilling_ = false;
     bool listFilling_ = false;
