@@ -75,9 +75,9 @@ std::optional<CommandPage> BattleCommandModel::Step(int a) {
         return std::nullopt;
     };
     switch (type_) {
-        case kCommandMagic:
-        case kCommandItem:
-            if (b == 1) return ShowStep(type_ == kCommandMagic ? CommandStep::Spells : CommandStep::Items);
+        case kActionMagic:
+        case kActionItem:
+            if (b == 1) return ShowStep(type_ == kActionMagic ? CommandStep::Spells : CommandStep::Items);
             if (b == 2) {
                 if (targetMode_ != 0) return ShowStep(CommandStep::Target);
                 return finish();
@@ -85,8 +85,8 @@ std::optional<CommandPage> BattleCommandModel::Step(int a) {
             if (b == 3) return finish();
             stepIndex_ = 0;
             return ShowStep(CommandStep::Commands);
-        case kCommandDefend:
-        case kCommandFlee: {
+        case kActionDefend:
+        case kActionFlee: {
             CommandPage p = ShowStep(CommandStep::Commands);
             const bool done = stepIndex_ == 1;
             stepIndex_ = 0;
@@ -94,7 +94,7 @@ std::optional<CommandPage> BattleCommandModel::Step(int a) {
             return p;
         }
         default:
-            type_ = kCommandAttack;
+            type_ = kActionAttack;
             // An attack has no list step: forward from the commands goes straight to the
             // target, and back from the target goes straight to the commands.
             if (b == 1) stepIndex_ = a > 0 ? 2 : 0;
@@ -119,7 +119,7 @@ CommandPage BattleCommandModel::ShowStep(CommandStep k) {
 }
 
 ButtonState BattleCommandModel::CommandButton() const {
-    return {type_ > kCommandItem ? kExecute : kNext, true};
+    return {type_ > kActionItem ? kExecute : kNext, true};
 }
 
 ButtonState BattleCommandModel::ListButton() const {
@@ -183,8 +183,8 @@ void BattleCommandModel::FillTargets(CommandPage& p) {
 }
 
 int32_t BattleCommandModel::TargetModeOfParameter() const {
-    if (type_ == kCommandMagic) return SpellOfParameter(parameter_).target;
-    if (type_ == kCommandItem) {
+    if (type_ == kActionMagic) return SpellOfParameter(parameter_).target;
+    if (type_ == kActionItem) {
         const ItemRecord& item = FindItem(int16_t(parameter_));
         if (item.id != parameter_ || item.effectSpell < 0) return 0;
         return FindMagicById(item.effectSpell).target;
@@ -241,9 +241,9 @@ void BattleCommandModel::FillItems(CommandPage& p) {
 }
 
 ButtonState BattleCommandModel::SelectCommand(int32_t data) {
-    if (data < kCommandAttack || data > kCommandFlee) return CommandButton();
+    if (data < kActionAttack || data > kActionFlee) return CommandButton();
     type_ = data;
-    if (type_ == kCommandAttack) {
+    if (type_ == kActionAttack) {
         targetMode_ = -1;
         side_ = 1;
         if (target_ == kWholeSide) target_ = 0;

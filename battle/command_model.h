@@ -9,19 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "battle/records.h"
 #include "field/roster.h"
 
 namespace qv {
-
-inline constexpr int32_t kWholeSide = 0xFFFF;
-
-enum CommandType : int32_t {
-    kCommandAttack = 0,
-    kCommandMagic = 1,
-    kCommandItem = 2,
-    kCommandDefend = 3,
-    kCommandFlee = 4,
-};
 
 // The pages of the dialog.
 enum class CommandStep { Commands = 0, Target = 1, Spells = 2, Items = 3 };

@@ -217,7 +217,7 @@ protected:
 };
 
 TEST_F(CommandWindowTest, AnAttackThroughTheButtons) {
-    Begin(kCommandAttack, 0, kWholeSide);
+    Begin(kActionAttack, 0, kWholeSide);
     EXPECT_TRUE(wnd->isVisible());
     EXPECT_TRUE(wnd->IsCommandPending());
     EXPECT_TRUE(wnd->KeepActiveRunning());
@@ -257,13 +257,13 @@ TEST_F(CommandWindowTest, AnAttackThroughTheButtons) {
     EXPECT_FALSE(wnd->KeepActiveRunning());
     int32_t type = -1, parameter = -1, side = -1, target = -1;
     wnd->GetCommand(&type, &parameter, &side, &target);
-    EXPECT_EQ(type, kCommandAttack);
+    EXPECT_EQ(type, kActionAttack);
     EXPECT_EQ(side, 0);
     EXPECT_EQ(target, 1);
 }
 
 TEST_F(CommandWindowTest, ASpellWithoutTargetFinishesFromTheListByKeyboard) {
-    Begin(kCommandMagic, (2 << 16) | 1, 0);
+    Begin(kActionMagic, (2 << 16) | 1, 0);
     EXPECT_EQ(dlg->NextButton()->text(), QString::fromUtf8("次へ>"));
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QCoreApplication::sendEvent(dlg, &enter);
@@ -285,12 +285,12 @@ TEST_F(CommandWindowTest, ASpellWithoutTargetFinishesFromTheListByKeyboard) {
     EXPECT_FALSE(wnd->IsCommandPending());
     int32_t type = -1, parameter = -1, side = -1, target = -1;
     wnd->GetCommand(&type, &parameter, &side, &target);
-    EXPECT_EQ(type, kCommandMagic);
+    EXPECT_EQ(type, kActionMagic);
     EXPECT_EQ(parameter, (2 << 16) | 1);
 }
 
 TEST_F(CommandWindowTest, OnlyTheFinishEndsACommand) {
-    Begin(kCommandDefend, 0, 0);
+    Begin(kActionDefend, 0, 0);
     // Hidden by anything else, the command is still pending.
     wnd->hide();
     EXPECT_TRUE(wnd->IsCommandPending());
@@ -305,7 +305,7 @@ TEST_F(CommandWindowTest, OnlyTheFinishEndsACommand) {
     EXPECT_FALSE(wnd->IsCommandPending());
     EXPECT_FALSE(wnd->isVisible());
     // The battle's own cancel ends one too.
-    Begin(kCommandAttack, 0, 0);
+    Begin(kActionAttack, 0, 0);
     wnd->CancelCommand();
     EXPECT_FALSE(wnd->IsCommandPending());
     EXPECT_FALSE(wnd->isVisible());
@@ -313,7 +313,7 @@ TEST_F(CommandWindowTest, OnlyTheFinishEndsACommand) {
 }
 
 TEST_F(CommandWindowTest, LayoutOfFourteenIntegers) {
-    Begin(kCommandMagic, 0, 0);
+    Begin(kActionMagic, 0, 0);
     dlg->NextButton()->click();
     dlg->OnViewCommand(ID_VIEW_LIST);
     EXPECT_TRUE(dlg->SpellList()->isHeaderHidden());

@@ -108,17 +108,17 @@ TEST_F(CommandModelTest, StepsOfEachCommandForwardAndBack) {
         const char* expected;  // the page after Start and after each move; F finished
     };
     const Case cases[] = {
-        {kCommandAttack, 0, "++", "CTF"},
+        {kActionAttack, 0, "++", "CTF"},
         // Back from an attack's target returns to the commands, not to the target again.
-        {kCommandAttack, 0, "+-+-", "CTCTC"},
-        {kCommandMagic, kHeal, "+++", "CSTF"},
-        {kCommandMagic, kHeal, "+--", "CSCC"},
-        {kCommandMagic, kHeal, "++-+", "CSTST"},
-        {kCommandMagic, kIce, "++", "CSF"},
-        {kCommandItem, 1000, "+++", "CITF"},
-        {kCommandItem, 1005, "++", "CIF"},
-        {kCommandDefend, 0, "+", "CF"},
-        {kCommandFlee, 0, "-+", "CCF"},
+        {kActionAttack, 0, "+-+-", "CTCTC"},
+        {kActionMagic, kHeal, "+++", "CSTF"},
+        {kActionMagic, kHeal, "+--", "CSCC"},
+        {kActionMagic, kHeal, "++-+", "CSTST"},
+        {kActionMagic, kIce, "++", "CSF"},
+        {kActionItem, 1000, "+++", "CITF"},
+        {kActionItem, 1005, "++", "CIF"},
+        {kActionDefend, 0, "+", "CF"},
+        {kActionFlee, 0, "-+", "CCF"},
         {9, 0, "++", "CTF"},  // an unknown type is an attack
     };
     for (const Case& c : cases) {
@@ -131,9 +131,9 @@ TEST_F(CommandModelTest, StepsOfEachCommandForwardAndBack) {
         EXPECT_EQ(seen, c.expected);
         EXPECT_EQ(model.Finished(), seen.back() == 'F');
     }
-    model.Start(kCommandFlee, 0, 1, 0);
+    model.Start(kActionFlee, 0, 1, 0);
     EXPECT_FALSE(model.Step(+1));
-    EXPECT_EQ(model.GetResult().type, kCommandFlee);
+    EXPECT_EQ(model.GetResult().type, kActionFlee);
     EXPECT_FALSE(model.Step(-1)) << "a finished command takes no more steps";
 }
 
@@ -151,11 +151,11 @@ TEST_F(CommandModelTest, ButtonCaptionsFollowTheCommandAndTheSpell) {
         EXPECT_EQ(p.selectedRow, t);
     }
     // Picking another command changes the caption.
-    model.Start(kCommandAttack, 0, 1, 0);
-    EXPECT_EQ(model.SelectCommand(kCommandDefend).caption, execute);
-    EXPECT_EQ(model.SelectCommand(kCommandMagic).caption, next);
+    model.Start(kActionAttack, 0, 1, 0);
+    EXPECT_EQ(model.SelectCommand(kActionDefend).caption, execute);
+    EXPECT_EQ(model.SelectCommand(kActionMagic).caption, next);
 
-    model.Start(kCommandMagic, kHeal, 1, 0);
+    model.Start(kActionMagic, kHeal, 1, 0);
     CommandPage spells = *model.Step(+1);
     EXPECT_EQ(spells.next.caption, next);
     EXPECT_TRUE(spells.backEnabled);
@@ -165,7 +165,7 @@ TEST_F(CommandModelTest, ButtonCaptionsFollowTheCommandAndTheSpell) {
     EXPECT_EQ(model.TargetMode(), 0);
     EXPECT_FALSE(model.Step(+1));
 
-    model.Start(kCommandMagic, kHeal, 1, 0);
+    model.Start(kActionMagic, kHeal, 1, 0);
     model.Step(+1);
     CommandPage target = *model.Step(+1);
     EXPECT_EQ(target.next.caption, execute);
@@ -173,7 +173,7 @@ TEST_F(CommandModelTest, ButtonCaptionsFollowTheCommandAndTheSpell) {
 }
 
 TEST_F(CommandModelTest, SpellRowsAreTheSpellsTheMemberCanCastNow) {
-    CommandPage p = model.Start(kCommandMagic, kHealAll, 1, 0);
+    CommandPage p = model.Start(kActionMagic, kHealAll, 1, 0);
     p = *model.Step(+1);
     EXPECT_TRUE(p.spellColumns);
     // Group 0 and the field-only spell are left out; group 3 is not learned anyway.
@@ -190,7 +190,7 @@ TEST_F(CommandModelTest, SpellRowsAreTheSpellsTheMemberCanCastNow) {
     EXPECT_EQ(model.TargetMode(), 2);
 
     // A remembered spell past every row falls back to the first.
-    model.Start(kCommandMagic, 9 << 16, 1, 0);
+    model.Start(kActionMagic, 9 << 16, 1, 0);
     p = *model.Step(+1);
     EXPECT_EQ(p.selectedRow, 0);
     EXPECT_EQ(model.Parameter(), kHeal);
@@ -198,7 +198,7 @@ TEST_F(CommandModelTest, SpellRowsAreTheSpellsTheMemberCanCastNow) {
     // Too little MP for all but the cheapest.
     member.mp = 4;
     model.Setup({0, 1}, {7, 8}, member);
-    model.Start(kCommandMagic, kHeal, 1, 0);
+    model.Start(kActionMagic, kHeal, 1, 0);
     p = *model.Step(+1);
     ASSERT_EQ(p.rows.size(), 1u);
     EXPECT_EQ(p.rows[0].data, kHeal);
@@ -207,7 +207,7 @@ TEST_F(CommandModelTest, SpellRowsAreTheSpellsTheMemberCanCastNow) {
 TEST_F(CommandModelTest, NoCastableSpellGivesAnEmptyListAndADisabledExecute) {
     member.flags = 0;
     model.Setup({0}, {7}, member);
-    model.Start(kCommandMagic, kHeal, 1, 0);
+    model.Start(kActionMagic, kHeal, 1, 0);
     CommandPage p = *model.Step(+1);
     EXPECT_TRUE(p.rows.empty());
     EXPECT_EQ(p.next.caption, "実行");
@@ -218,7 +218,7 @@ TEST_F(CommandModelTest, NoCastableSpellGivesAnEmptyListAndADisabledExecute) {
 }
 
 TEST_F(CommandModelTest, ItemRowsAreTheBattleItemsThePartyOwns) {
-    model.Start(kCommandItem, 1005, 1, 0);
+    model.Start(kActionItem, 1005, 1, 0);
     CommandPage p = *model.Step(+1);
     EXPECT_FALSE(p.spellColumns);
     // Field-only, 'E'-letter, equipment without a spell and unknown ids are left out.
@@ -231,7 +231,7 @@ TEST_F(CommandModelTest, ItemRowsAreTheBattleItemsThePartyOwns) {
     EXPECT_EQ(model.TargetMode(), 0);
     EXPECT_EQ(p.next.caption, "実行");
     // A remembered item no longer owned falls back to the first row.
-    model.Start(kCommandItem, 1003, 1, 0);
+    model.Start(kActionItem, 1003, 1, 0);
     p = *model.Step(+1);
     EXPECT_EQ(p.selectedRow, 0);
     EXPECT_EQ(model.Parameter(), 1000);
@@ -246,11 +246,11 @@ TEST_F(CommandModelTest, DefaultTargets) {
         bool partyOpen, enemiesOpen;
     };
     const Case cases[] = {
-        {kCommandAttack, 0, kWholeSide, 1, 0, (0 << 16) | 1, false, true},
-        {kCommandAttack, 0, 1, 1, 1, (1 << 16) | 1, false, true},
-        {kCommandAttack, 0, 4, 1, 0, (0 << 16) | 1, false, true},  // past the enemies
-        {kCommandMagic, kHeal, 1, 0, 1, (1 << 16) | 0, true, false},
-        {kCommandMagic, kHealAll, 0, 0, kWholeSide, int32_t(0xFFFF0000u), false, false},
+        {kActionAttack, 0, kWholeSide, 1, 0, (0 << 16) | 1, false, true},
+        {kActionAttack, 0, 1, 1, 1, (1 << 16) | 1, false, true},
+        {kActionAttack, 0, 4, 1, 0, (0 << 16) | 1, false, true},  // past the enemies
+        {kActionMagic, kHeal, 1, 0, 1, (1 << 16) | 0, true, false},
+        {kActionMagic, kHealAll, 0, 0, kWholeSide, int32_t(0xFFFF0000u), false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.target));
@@ -273,7 +273,7 @@ TEST_F(CommandModelTest, DefaultTargets) {
 }
 
 TEST_F(CommandModelTest, TargetTreeNamesAndPicks) {
-    model.Start(kCommandAttack, 0, 1, 0);
+    model.Start(kActionAttack, 0, 1, 0);
     EXPECT_EQ(model.GetResult().side, kWholeSide) << "no target before the target step";
     CommandPage p = *model.Step(+1);
     ASSERT_EQ(p.roots[0].children.size(), 2u);
@@ -292,7 +292,7 @@ TEST_F(CommandModelTest, TargetTreeNamesAndPicks) {
     EXPECT_TRUE(model.SelectTreeItem((1 << 16) | 0, false));
     EXPECT_FALSE(model.Step(+1));
     const CommandResult r = model.GetResult();
-    EXPECT_EQ(r.type, kCommandAttack);
+    EXPECT_EQ(r.type, kActionAttack);
     EXPECT_EQ(r.side, 0);
     EXPECT_EQ(r.target, 1);
 }

@@ -83,6 +83,9 @@ TEST_P(SampleGameTest, LoadsAndHangsTogether) {
     EXPECT_EQ(UserModelList.Count(), 6u);
     EXPECT_EQ(UserNameList.Count(), 6u);
     EXPECT_TRUE(FaceFileName(3, 2).has_value());
+    // The battle command window shows each party member well, hurt and badly hurt.
+    for (int id = 0; id < 4; ++id)
+        for (int expression : {2, 3, 6}) EXPECT_TRUE(PakReadWhole(*FaceFileName(id, expression))) << id << expression;
     EXPECT_TRUE(EquipmentModelName(1201).has_value());
     EXPECT_TRUE(EffectModelName(108).has_value());
     for (int id = 0; id < kCharacterCount; ++id) EXPECT_EQ(FindLevelRow(int16_t(id)).id, id);

@@ -65,7 +65,9 @@ bool InEllipse(double x, double y, double cx, double cy, double rx, double ry) {
     return dx * dx + dy * dy <= 1.0;
 }
 
-std::vector<uint8_t> DrawFace(const Look& l) {
+// Expressions: 0 the usual smile; in battle 2 well, 3 hurt (a flat mouth) and 6 badly hurt
+// (a frown and a drop of sweat).
+std::vector<uint8_t> DrawFace(const Look& l, int expression) {
     std::vector<uint8_t> p(size_t(kWidth) * kHeight);
     const double s = l.small ? 0.85 : 1.0;
     const double cx = 38, cy = l.small ? 50 : 44, rx = 20 * s, ry = 24 * s;
@@ -114,25 +116,32 @@ std::vector<uint8_t> DrawFace(const Look& l) {
         for (int dx = -3; dx <= 2; ++dx) put(ex + dx, eyeY - 6, l.beard || l.old ? kHairC + 1 : kHairC + 2);
         if (!l.beard) put(ex + side * 3, eyeY + 5, kCheek), put(ex + side * 4, eyeY + 5, kCheek);
     }
-    // Mouth: a small smile.
+    // Mouth: a small smile, flat when hurt, turned down when badly hurt.
     const int my = int(cy + ry * 0.55);
-    for (int dx = -4; dx <= 4; ++dx) put(int(cx) + dx, my + (std::abs(dx) < 3 ? 1 : 0), l.beard ? kEye : kMouth);
+    const int bend = expression == 6 ? -1 : expression == 3 ? 0 : 1;
+    for (int dx = -4; dx <= 4; ++dx) put(int(cx) + dx, my + (std::abs(dx) < 3 ? bend : 0), l.beard ? kEye : kMouth);
+    if (expression == 6)
+        for (int dy = 0; dy < 4; ++dy) put(int(cx + rx) - 3, int(cy) - 10 + dy, kWhite);
     return p;
 }
 
 }  // namespace
 
-std::vector<uint8_t> FacePicture(int character) {
+std::vector<uint8_t> FacePicture(int character, int expression) {
     for (const auto& l : kLooks)
-        if (l.id == character) return WriteBmp8(kWidth, kHeight, FaceColours(l), DrawFace(l));
+        if (l.id == character) return WriteBmp8(kWidth, kHeight, FaceColours(l), DrawFace(l, expression));
     return {};
 }
 
 bool BuildFacePictures(GameBuild& build, std::string*) {
+    constexpr int kPartyLooks = 4;  // the party members also show how they stand in battle
     for (const auto& l : kLooks) {
-        char name[16];
-        std::snprintf(name, sizeof name, "F%02d00.BMP", l.id);
-        build.Add("FACE", name, FacePicture(l.id));
+        for (int expression : {0, 2, 3, 6}) {
+            if (expression != 0 && l.id >= kPartyLooks) break;
+            char name[16];
+            std::snprintf(name, sizeof name, "F%02d%02d.BMP", l.id, expression);
+            build.Add("FACE", name, FacePicture(l.id, expression));
+        }
     }
     return true;
 }
