@@ -24,6 +24,8 @@
 #include "frame/msg_wnd.h"
 #include "frame/picture.h"
 #include "frame/select_wnd.h"
+#include "party/item_wnd.h"
+#include "party/pinfo_wnd.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
@@ -70,6 +72,7 @@ public:
 
     std::vector<std::string> talks;  // every message read, as shown
     std::string stuck;
+    std::function<void()> atEnd;  // runs in the game, after the last step, before it closes
 
 private:
     void Poll() {
@@ -96,6 +99,7 @@ private:
         if (next_ == steps_.size()) {
             // Every message was read to its end: the window let the game go.
             done_ = frame_->MessageWindow->MessageDone == 1;
+            if (done_ && atEnd) atEnd();
             frame_->close();
             return;
         }
@@ -204,6 +208,14 @@ TEST_P(SampleGamePlay, NewGameTalksWalksEastAndEntersTheField) {
     EXPECT_TRUE(Has(player.talks[2], "トウマ「")) << player.talks[2];
 }
 
+// Through the door to the elder, who gives, and back to Shiel, who joins.
+std::vector<Step> ElderAndShiel() {
+    return {{Step::kWalkTo, 33, 26}, {Step::kWalkTo, 33, 25}, {Step::kExamine, 0, -1},  // door
+            {Step::kWalkTo, 33, 23}, {Step::kWalkTo, 35, 23}, {Step::kExamine, 0, -1},  // elder
+            {Step::kWalkTo, 33, 23}, {Step::kWalkTo, 33, 26}, {Step::kWalkTo, 32, 26},
+            {Step::kWalkTo, 32, 28}, {Step::kExamine, 0, 1}};  // Shiel
+}
+
 // The village's errands: a door, the elder's question and gift, Shiel joining, the shop.
 TEST_P(SampleGamePlay, TheElderGivesShielJoinsAndTheShopOpens) {
     ASSERT_TRUE(Application.InitInstance());
@@ -214,31 +226,109 @@ TEST_P(SampleGamePlay, TheElderGivesShielJoinsAndTheShopOpens) {
         }
     } shop;
     Application.Frame()->Shop = &shop;
-    Player player(Application.Frame(), {{Step::kWalkTo, 33, 26},
-                                        {Step::kWalkTo, 33, 25},
-                                        {Step::kExamine, 0, -1},  // the door
-                                        {Step::kWalkTo, 33, 23},
-                                        {Step::kWalkTo, 35, 23},
-                                        {Step::kExamine, 0, -1},  // the elder
-                                        {Step::kWalkTo, 33, 23},
-                                        {Step::kWalkTo, 33, 26},
-                                        {Step::kWalkTo, 32, 26},
-                                        {Step::kWalkTo, 32, 28},
-                                        {Step::kExamine, 0, 1},  // Shiel
-                                        {Step::kWalkTo, 32, 26},
-                                        {Step::kWalkTo, 44, 26},
-                                        {Step::kExamine, 0, -1}});  // the shop keeper
+    std::vector<Step> steps = ElderAndShiel();
+    steps.insert(steps.end(), {{Step::kWalkTo, 32, 26},
+                               {Step::kWalkTo, 44, 26},
+                               {Step::kExamine, 0, -1}});  // the shop keeper
+    Player player(Application.Frame(), steps);
     const bool played = player.Play();
     if (CMainWnd* f = Application.Frame()) f->Shop = nullptr;
     ASSERT_TRUE(played) << player.stuck;
 
-    EXPECT_EQ(InventoryCounts[1001], 1);  // the elder's gift
+    // The elder's gifts: a potion, a sword, a cap and a herb.
+    for (int id : {1001, 1201, 1301, 1000}) EXPECT_EQ(InventoryCounts[size_t(id)], 1) << id;
     EXPECT_EQ(PartyCount, 4);
     EXPECT_EQ(PartyIds[3], 3);
     EXPECT_EQ(shop.ids, (std::vector<uint16_t>{1000, 1001, 1003, 1201, 1301}));
     std::vector<std::string> who;
     for (const auto& t : player.talks) who.push_back(t.substr(0, t.find("「")));
-    EXPECT_EQ(who, (std::vector<std::string>{"リオ", "ナギ", "長老", "長老", "", "シエル", "シエル", "シエルが仲間になった。", "道具屋"}));
+    EXPECT_EQ(who, (std::vector<std::string>{"リオ", "ナギ", "長老", "長老", "", "", "", "", "シエル", "シエル", "シエルが仲間になった。", "道具屋"}));
+}
+
+// With the elder's gifts and Shiel along, everything the party window does, by drag and drop,
+// shows in the parameter windows.
+void DragAndDropInTheVillage(CMainWnd* frame) {
+    CItemWnd* party = frame->PartyWindow;
+    ASSERT_TRUE(party->isVisible());
+    party->setGeometry(0, 0, 600, 320);
+    party->raise();
+    auto centre = [&](QTreeWidgetItem* node) {
+        party->Tree()->scrollToItem(node);
+        return party->Tree()->viewport()->mapToGlobal(party->Tree()->visualItemRect(node).center());
+    };
+    auto row = [&](int id) {
+        for (int i = 0; i < party->List()->GetItemCount(); ++i)
+            if (party->List()->topLevelItem(i)->data(0, Qt::UserRole).value<qintptr>() == id) return i;
+        return -1;
+    };
+    auto drop = [&](QPoint at) {
+        party->DragMove(at);
+        party->DragDrop(at);
+    };
+    auto simple = [&](int window) { return frame->ParamWindows[size_t(window)]->Simple(); };
+    auto detail = [&](int window) { return frame->ParamWindows[size_t(window)]->Detail(); };
+    auto text = [](const char* utf8) { return QString::fromUtf8(utf8); };
+
+    // The sword onto Rio: worn, and her attack rises in her window.
+    const int atk = CharacterRoster[0].combat[kAtk];
+    ASSERT_TRUE(party->BeginListDrag(row(1201), QPoint(4, 4)));
+    drop(centre(party->MemberNode(0)));
+    EXPECT_EQ(CharacterRoster[0].equip[kSlotRight], 1201);
+    EXPECT_EQ(detail(0)->Equip()->Name(kSlotRight), text("ショートソード"));
+    EXPECT_EQ(detail(0)->Status()->Text(6 + kAtk).toInt(), atk + 6);
+    // Rio passes it on to Nagi.
+    party->MemberNode(0)->setExpanded(true);
+    ASSERT_TRUE(party->BeginTreeDrag(party->MemberNode(0)->child(0), QPoint(4, 4)));
+    drop(centre(party->MemberNode(1)));
+    EXPECT_EQ(CharacterRoster[0].equip[kSlotRight], 0);
+    EXPECT_EQ(CharacterRoster[1].equip[kSlotRight], 1201);
+    EXPECT_EQ(detail(0)->Equip()->Name(kSlotRight), QString());
+    EXPECT_EQ(detail(1)->Equip()->Name(kSlotRight), text("ショートソード"));
+    // The herb on a wounded Touma.
+    CharacterRoster[2].hp = 1;
+    frame->RefreshParty();
+    ASSERT_TRUE(party->BeginListDrag(row(1000), QPoint(4, 4)));
+    drop(centre(party->MemberNode(2)));
+    EXPECT_EQ(simple(2)->HpText().toInt(), std::min<int>(51, CharacterRoster[2].maxHp));
+    EXPECT_EQ(InventoryCounts[1000], 0);
+    // The cap goes into the trash after the question.
+    {
+        platform::ScriptedMessageBoxes boxes({platform::Answer::Ok});
+        ASSERT_TRUE(party->BeginListDrag(row(1301), QPoint(4, 4)));
+        QTreeWidgetItem* trash = party->Tree()->topLevelItem(party->Tree()->topLevelItemCount() - 1);
+        drop(centre(trash));
+        EXPECT_EQ(boxes.Count(), 1u);
+    }
+    EXPECT_EQ(InventoryCounts[1301], 0);
+    EXPECT_EQ(row(1301), -1);
+    // Shiel heals Rio with her fire magic; Shiel pays.
+    CharacterRoster[0].hp = 1;
+    frame->RefreshParty();
+    party->OnCommand(CItemWnd::ID_MODE_MAGIC);
+    party->Tree()->SelectItem(party->MemberNode(3));
+    ASSERT_GE(party->List()->GetItemCount(), 1);
+    const int mp = CharacterRoster[3].mp;
+    ASSERT_TRUE(party->BeginListDrag(0, QPoint(4, 4)));
+    drop(centre(party->MemberNode(0)));
+    EXPECT_GE(simple(0)->HpText().toInt(), 30);
+    EXPECT_EQ(simple(3)->MpText().toInt(), mp - 4);
+    // Shiel to the front: she leads, and the first window shows her.
+    party->OnCommand(CItemWnd::ID_MODE_ITEMS);
+    ASSERT_TRUE(party->BeginTreeDrag(party->MemberNode(3), QPoint(4, 4)));
+    drop(centre(party->MemberNode(0)));
+    EXPECT_EQ(PartyIds[0], 3);
+    EXPECT_EQ(frame->ParamWindows[0]->Character(), 3);
+    EXPECT_EQ(frame->ParamWindows[0]->windowTitle(), text("シエル"));
+}
+
+TEST_P(SampleGamePlay, ThePartyWindowEquipsUsesCastsDiscardsAndReorders) {
+    ASSERT_TRUE(Application.InitInstance());
+    CMainWnd* frame = Application.Frame();
+    Player player(frame, ElderAndShiel());
+    bool checked = false;
+    player.atEnd = [&] { DragAndDropInTheVillage(frame); checked = true; };
+    ASSERT_TRUE(player.Play()) << player.stuck;
+    EXPECT_TRUE(checked);
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndPacked, SampleGamePlay, ::testing::Bool(),
