@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/byte_reader.h"
+#include "platform/byte_writer.h"
 #include "platform/sjis.h"
 
 namespace qv::gamedata {
@@ -20,10 +21,6 @@ constexpr char kCdFolder[] = "QUORVAN";
 constexpr char kIniFileName[] = "quorvan.INI";
 constexpr char kDefaultDir[] = "QUORVAN";
 constexpr int kTitleSize = 64;
-
-void PutLe(std::vector<uint8_t>& out, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(v >> (8 * i)));
-}
 
 std::string Backslashed(std::string p) {
     std::replace(p.begin(), p.end(), '/', '\\');
@@ -63,36 +60,22 @@ fs::path OwnFolder() {
 
 std::vector<uint8_t> WriteBmp8(int width, int height, const std::vector<uint32_t>& rgbColours,
                                const std::vector<uint8_t>& topDownPixels) {
-    uint32_t pixelBytes = uint32_t(width) * uint32_t(height);
+    // Rows bottom-up, each padded to four bytes.
+    const size_t stride = (size_t(width) + 3) & ~size_t(3);
+    uint32_t pixelBytes = uint32_t(stride) * uint32_t(height);
     uint32_t fileSize = 14 + 40 + 1024 + pixelBytes;
-    std::vector<uint8_t> out;
-    out.push_back('B');
-    out.push_back('M');
-    PutLe(out, fileSize, 4);
-    PutLe(out, 0, 4);
-    PutLe(out, 14 + 40 + 1024, 4);
-    PutLe(out, 40, 4);
-    PutLe(out, uint32_t(width), 4);
-    PutLe(out, uint32_t(height), 4);
-    PutLe(out, 1, 2);
-    PutLe(out, 8, 2);
-    PutLe(out, 0, 4);
-    PutLe(out, pixelBytes, 4);
-    PutLe(out, 2835, 4);
-    PutLe(out, 2835, 4);
-    PutLe(out, 256, 4);
-    PutLe(out, 256, 4);
+    platform::ByteWriter out;
+    out.FixedText("BM", 2).U32(fileSize).U32(0).U32(14 + 40 + 1024);
+    out.U32(40).U32(uint32_t(width)).U32(uint32_t(height)).U16(1).U16(8).U32(0).U32(pixelBytes);
+    out.U32(2835).U32(2835).U32(256).U32(256);
     for (int i = 0; i < 256; ++i) {
         uint32_t c = size_t(i) < rgbColours.size() ? rgbColours[size_t(i)] : 0;
-        out.push_back(uint8_t(c));
-        out.push_back(uint8_t(c >> 8));
-        out.push_back(uint8_t(c >> 16));
-        out.push_back(0);
+        out.U8(uint8_t(c)).U8(uint8_t(c >> 8)).U8(uint8_t(c >> 16)).U8(0);
     }
     for (int y = height - 1; y >= 0; --y)
-        out.insert(out.end(), topDownPixels.begin() + long(y) * width,
-                   topDownPixels.begin() + long(y + 1) * width);
-    return out;
+        out.Raw(std::span(topDownPixels).subspan(size_t(y) * size_t(width), size_t(width)))
+            .Fill(stride - size_t(width), 0);
+    return out.Take();
 }
 
 std::string WriteInstallInf(const std::string& iniFileName, const std::string& defaultDir,

@@ -7,25 +7,14 @@
 #include <iterator>
 #include <sstream>
 
+#include "platform/byte_writer.h"
 #include "platform/sjis.h"
 #include "tools/gamedata/script_asm.h"
 
 namespace qv::gamedata {
 namespace {
 
-struct Out {
-    std::vector<uint8_t> b;
-    void U8(int64_t v) { b.push_back(uint8_t(v)); }
-    void U16(int64_t v) {
-        U8(v & 0xFF);
-        U8((v >> 8) & 0xFF);
-    }
-    void I32(int64_t v) {
-        U16(v & 0xFFFF);
-        U16((uint64_t(v) >> 16) & 0xFFFF);
-    }
-    void Bytes(const std::vector<uint8_t>& v) { b.insert(b.end(), v.begin(), v.end()); }
-};
+using Out = platform::ByteWriter;
 
 // Splits a declaration line into words and quoted texts.
 bool Words(const std::string& line, std::vector<std::string>& words, std::vector<bool>& quoted) {
@@ -214,7 +203,7 @@ ScenarioFiles BuildScenarioFiles(std::string_view text) {
     tk.I32(int64_t(talkers.size()));
     for (auto& t : talkers) {
         auto& f = t.fields;  // x y z facing walk model speed yaw seltype sela selb
-        int64_t first = int64_t(messages.b.size());
+        int64_t first = int64_t(messages.Data().size());
         for (int i = 0; i < 7; ++i) tk.U8(f[i]);
         tk.U16(0);
         tk.U8(f[7]);
@@ -227,12 +216,12 @@ ScenarioFiles BuildScenarioFiles(std::string_view text) {
             std::vector<uint8_t> bytes;
             if (!sjis(t.messages[k], bytes))
                 return r.error = "a talker text Shift-JIS cannot hold", r;
-            size_t next = messages.b.size() + 2 + bytes.size();
+            size_t next = messages.Data().size() + 2 + bytes.size();
             messages.U16(k + 1 < t.messages.size() ? int64_t(next) : first);  // the last leads back
-            messages.Bytes(bytes);
+            messages.Raw(bytes);
         }
     }
-    tk.Bytes(messages.b);
+    tk.Raw(messages.Data());
     Out ob;
     ob.I32(int64_t(objects.size()));
     ob.I32(int64_t(objects.size()));
@@ -253,8 +242,8 @@ ScenarioFiles BuildScenarioFiles(std::string_view text) {
         ob.I32(init);
         ob.I32(check);
     }
-    ob.Bytes(blocks["init"].code);
-    ob.Bytes(blocks["check"].code);
+    ob.Raw(blocks["init"].code);
+    ob.Raw(blocks["check"].code);
 
     std::vector<std::string> offsetLabels;
     auto codeIndex = [&](const std::string& label) {
@@ -274,13 +263,13 @@ ScenarioFiles BuildScenarioFiles(std::string_view text) {
     ev.I32(int64_t(events.size()));
     ev.I32(int64_t(offsetLabels.size()));
     ev.I32(int64_t(blocks["code"].code.size()));
-    ev.Bytes(records.b);
+    ev.Raw(records.Data());
     for (auto& l : offsetLabels) {
         int64_t off = 0;
         if (!labelOf("code", l, &off)) return r.error = "no [code] label '" + l + "'", r;
         ev.I32(off);
     }
-    ev.Bytes(blocks["code"].code);
+    ev.Raw(blocks["code"].code);
 
     Out sp, items, pool;
     sp.I32(int64_t(shops.size()));
@@ -288,10 +277,10 @@ ScenarioFiles BuildScenarioFiles(std::string_view text) {
         for (auto& t : s.texts) {
             std::vector<uint8_t> bytes;
             if (!sjis(t, bytes)) return r.error = "a shop text Shift-JIS cannot hold", r;
-            sp.I32(int64_t(pool.b.size()));
-            pool.Bytes(bytes);
+            sp.I32(int64_t(pool.Data().size()));
+            pool.Raw(bytes);
         }
-        sp.U16(int64_t(items.b.size() / 8));
+        sp.U16(int64_t(items.Data().size() / 8));
         sp.U8(s.rate);
         sp.U8(0);
         for (auto id : s.items) {
@@ -303,12 +292,12 @@ ScenarioFiles BuildScenarioFiles(std::string_view text) {
         items.U16(0xFFFF);
         items.U16(0);
     }
-    sp.I32(int64_t(items.b.size() / 8));
-    sp.Bytes(items.b);
-    sp.Bytes(pool.b);
+    sp.I32(int64_t(items.Data().size() / 8));
+    sp.Raw(items.Data());
+    sp.Raw(pool.Data());
 
-    r.files = {{".DR", dr.b}, {".TR", tr.b}, {".TK", tk.b},
-               {".OB", ob.b}, {".EV", ev.b}, {".SP", sp.b}};
+    r.files = {{".DR", dr.Data()}, {".TR", tr.Data()}, {".TK", tk.Data()},
+               {".OB", ob.Data()}, {".EV", ev.Data()}, {".SP", sp.Data()}};
     return r;
 }
 

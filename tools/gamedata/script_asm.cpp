@@ -11,6 +11,7 @@
 
 #include "field/script.h"
 #include "field/script_commands.h"
+#include "platform/byte_writer.h"
 #include "platform/sjis.h"
 #include "tools/gamedata/commands.h"
 
@@ -202,38 +203,30 @@ std::unique_ptr<Expr> ParseOr(Lexer& lx, std::string* err) {
     return l;
 }
 
-void PutU16(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    out[at] = uint8_t(v);
-    out[at + 1] = uint8_t(v >> 8);
-}
-void Emit16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-void EmitOperand(std::vector<uint8_t>& out, const Operand& o) {
-    out.push_back(o.type);
-    Emit16(out, o.a);
-    Emit16(out, o.b);
+void EmitOperand(platform::ByteWriter& out, const Operand& o) {
+    out.U8(o.type);
+    out.U16(uint16_t(o.a));
+    out.U16(uint16_t(o.b));
 }
 
 // Node first, then its left and right subtrees; offsets are relative to the node.
-bool EmitExpr(std::vector<uint8_t>& out, const Expr& e) {
-    size_t at = out.size();
+bool EmitExpr(platform::ByteWriter& out, const Expr& e) {
+    size_t at = out.Size();
     if (e.op == '#') {
-        out.push_back('#');
+        out.U8('#');
         EmitOperand(out, e.leaf);
         return true;
     }
-    out.push_back(uint8_t(e.op));
-    Emit16(out, 0);
-    Emit16(out, 0);
-    size_t l = out.size();
+    out.U8(uint8_t(e.op));
+    out.U16(0);
+    out.U16(0);
+    size_t l = out.Size();
     EmitExpr(out, *e.left);
-    size_t r = out.size();
+    size_t r = out.Size();
     EmitExpr(out, *e.right);
     if (r - at > 0xFFFF) return false;
-    PutU16(out, at + 1, uint32_t(l - at));
-    PutU16(out, at + 3, uint32_t(r - at));
+    out.PatchU16(at + 1, uint16_t(l - at));
+    out.PatchU16(at + 3, uint16_t(r - at));
     return true;
 }
 
@@ -265,7 +258,7 @@ AssembledScript AssembleScript(std::string_view text, uint32_t base) {
         r.code.clear();
         return r;
     };
-    auto& out = r.code;
+    platform::ByteWriter out;
     while (std::getline(in, raw)) {
         ++lineNo;
         Lexer lx(raw);
@@ -275,20 +268,20 @@ AssembledScript AssembleScript(std::string_view text, uint32_t base) {
         if (line.back() == ':' && line.find(' ') == std::string::npos) {
             std::string name = line.substr(0, line.size() - 1);
             if (local.count(name)) return fail("label '" + name + "' defined twice");
-            local[name] = out.size();
+            local[name] = out.Size();
             continue;
         }
-        size_t node = out.size();
+        size_t node = out.Size();
         std::string word = lx.Word();
         if (word == "end") {
-            out.push_back(kNodeJump);
-            Emit16(out, 0);
+            out.U8(kNodeJump);
+            out.U16(0);
         } else if (word == "jump") {
             std::string target = lx.Word();
             if (target.empty()) return fail("jump needs a label");
-            out.push_back(kNodeJump);
-            fixups.push_back({out.size(), node, target, lineNo});
-            Emit16(out, 0);
+            out.U8(kNodeJump);
+            fixups.push_back({out.Size(), node, target, lineNo});
+            out.U16(0);
         } else if (word == "if") {
             std::string err;
             auto e = ParseOr(lx, &err);
@@ -296,24 +289,24 @@ AssembledScript AssembleScript(std::string_view text, uint32_t base) {
             if (!lx.Eat("goto")) return fail("expected goto");
             std::string yes = lx.Word(), no;
             if (lx.Eat("else")) no = lx.Word();
-            out.push_back(kNodeBranch);
-            fixups.push_back({out.size(), node, yes, lineNo});
-            Emit16(out, 0);
+            out.U8(kNodeBranch);
+            fixups.push_back({out.Size(), node, yes, lineNo});
+            out.U16(0);
             if (no.empty()) {
                 // No else: fall through to the node after the tree.
-                fixups.push_back({out.size(), node, "", lineNo});
+                fixups.push_back({out.Size(), node, "", lineNo});
             } else {
-                fixups.push_back({out.size(), node, no, lineNo});
+                fixups.push_back({out.Size(), node, no, lineNo});
             }
-            Emit16(out, 0);
+            out.U16(0);
             if (!EmitExpr(out, *e)) return fail("expression too large");
-            if (no.empty()) fixups.back().label = "#next" + std::to_string(out.size());
+            if (no.empty()) fixups.back().label = "#next" + std::to_string(out.Size());
         } else if (const ScriptCommandEntry* row =
                        FindScriptCommandByName(platform::Utf8ToSjis(word).value_or(word).c_str());
                    row && !word.empty()) {
-            out.push_back(kNodeCommand);
-            out.push_back(uint8_t(row->code));
-            Emit16(out, 0);
+            out.U8(kNodeCommand);
+            out.U8(uint8_t(row->code));
+            out.U16(0);
             for (int i = 0; i < 3 && row->letters[i]; ++i) {
                 if (i > 0 && !lx.Eat(",")) return fail("expected , between arguments");
                 char letter = row->letters[i];
@@ -325,23 +318,23 @@ AssembledScript AssembleScript(std::string_view text, uint32_t base) {
                         return fail("expected a cell (x, y, z)");
                     for (int64_t c : {x, y, z})
                         if (c < 0 || c > 255) return fail("cell coordinate out of 0..255");
-                    out.push_back(uint8_t(x));
-                    out.push_back(uint8_t(y));
-                    out.push_back(uint8_t(z));
+                    out.U8(uint8_t(x));
+                    out.U8(uint8_t(y));
+                    out.U8(uint8_t(z));
                 } else if (letter == 't') {
                     std::string t;
                     if (!lx.Text(&t)) return fail("expected a \"text\"");
                     auto sjis = platform::Utf8ToSjis(t);
                     if (!sjis) return fail("text has a character Shift-JIS cannot hold");
-                    out.insert(out.end(), sjis->begin(), sjis->end());
-                    out.push_back(0);
+                    out.Raw(std::span(reinterpret_cast<const uint8_t*>(sjis->data()), sjis->size()));
+                    out.U8(0);
                 } else {
                     if (!lx.Number(&v) || v < 0 || v > 0xFFFF)
                         return fail("expected a number 0..65535");
-                    Emit16(out, uint32_t(v));
+                    out.U16(uint16_t(v));
                 }
             }
-            PutU16(out, node + 2, uint32_t(out.size() - node));
+            out.PatchU16(node + 2, uint16_t(out.Size() - node));
         } else {
             // An assignment: DEST OP= SRC.
             Lexer lx2(raw);
@@ -363,8 +356,8 @@ AssembledScript AssembleScript(std::string_view text, uint32_t base) {
             if (!op) return fail("expected an assignment operator");
             if (!ParseOperand(lx2, &src, &err)) return fail(err);
             if (!lx2.AtEnd()) return fail("unexpected text after the statement");
-            out.push_back(kNodeAssign);
-            out.push_back(uint8_t(op));
+            out.U8(kNodeAssign);
+            out.U8(uint8_t(op));
             EmitOperand(out, dst);
             EmitOperand(out, src);
             continue;
@@ -387,8 +380,9 @@ AssembledScript AssembleScript(std::string_view text, uint32_t base) {
             lineNo = f.line;
             return fail("jumps go forward only, at most 65535 bytes");
         }
-        PutU16(out, f.field, uint32_t(target - f.node));
+        out.PatchU16(f.field, uint16_t(target - f.node));
     }
+    r.code = out.Take();
     for (const auto& [name, off] : local) r.labels[name] = base + uint32_t(off);
     return r;
 }

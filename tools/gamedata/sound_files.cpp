@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/byte_writer.h"
 #include "tools/gamedata/model_files.h"
 
 namespace qv::gamedata {
@@ -15,14 +16,6 @@ namespace {
 
 void Id(std::vector<uint8_t>& b, const char* id) {
     for (int i = 0; i < 4; i++) b.push_back(uint8_t(id[i]));
-}
-void Le16(std::vector<uint8_t>& b, uint32_t v) {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-void Le32(std::vector<uint8_t>& b, uint32_t v) {
-    Le16(b, v & 0xFFFF);
-    Le16(b, v >> 16);
 }
 void Be16(std::vector<uint8_t>& b, uint32_t v) {
     b.push_back(uint8_t(v >> 8));
@@ -111,30 +104,19 @@ std::optional<int> NoteNumber(std::string_view name) {
 
 std::vector<uint8_t> WriteWave(uint16_t channels, uint32_t rate, uint16_t bits, const std::vector<uint8_t>& samples) {
     uint16_t align = uint16_t(channels * bits / 8);
-    std::vector<uint8_t> b;
-    Id(b, "RIFF");
-    Le32(b, uint32_t(4 + 8 + 16 + 8 + samples.size() + (samples.size() & 1)));
-    Id(b, "WAVE");
-    Id(b, "fmt ");
-    Le32(b, 16);
-    Le16(b, 1);
-    Le16(b, channels);
-    Le32(b, rate);
-    Le32(b, rate * align);
-    Le16(b, align);
-    Le16(b, bits);
-    Id(b, "data");
-    Le32(b, uint32_t(samples.size()));
-    b.insert(b.end(), samples.begin(), samples.end());
-    if (samples.size() & 1) b.push_back(0);
-    return b;
+    platform::ByteWriter b;
+    b.FixedText("RIFF", 4).U32(uint32_t(4 + 8 + 16 + 8 + samples.size() + (samples.size() & 1)));
+    b.FixedText("WAVE", 4).FixedText("fmt ", 4).U32(16);
+    b.U16(1).U16(channels).U32(rate).U32(rate * align).U16(align).U16(bits);
+    b.FixedText("data", 4).U32(uint32_t(samples.size())).Raw(samples);
+    if (samples.size() & 1) b.U8(0);
+    return b.Take();
 }
 
 std::vector<uint8_t> WriteWave16(uint32_t rate, const std::vector<int16_t>& samples) {
-    std::vector<uint8_t> bytes;
-    bytes.reserve(samples.size() * 2);
-    for (int16_t s : samples) Le16(bytes, uint16_t(s));
-    return WriteWave(1, rate, 16, bytes);
+    platform::ByteWriter bytes;
+    for (int16_t s : samples) bytes.I16(s);
+    return WriteWave(1, rate, 16, bytes.Data());
 }
 
 std::vector<int16_t> SynthesizeEffect(std::string_view name, uint32_t rate) {

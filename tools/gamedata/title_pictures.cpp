@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/byte_reader.h"
+#include "tools/gamedata/cd_build.h"
 #include "tools/gamedata/game_build.h"
 #include "tools/gamedata/map_files.h"
 #include "tools/gamedata/model_shapes.h"
@@ -12,26 +12,11 @@ namespace qv::gamedata {
 
 namespace {
 
-// An uncompressed 8-bit BMP, rows bottom-up and padded to four bytes, with a grey colour table
-// (the game reads only the pixel offset and the rows).
-std::vector<uint8_t> WriteBmp8(int width, int height, const std::vector<uint8_t>& pixels) {
-    const int stride = (width + 3) & ~3;
-    const uint32_t offset = 14 + 40 + 1024, size = offset + uint32_t(stride) * uint32_t(height);
-    std::vector<uint8_t> b(size, 0);
-    b[0] = 'B', b[1] = 'M';
-    platform::PutU32(&b[2], size);
-    platform::PutU32(&b[10], offset);
-    platform::PutU32(&b[14], 40);
-    platform::PutU32(&b[18], uint32_t(width));
-    platform::PutU32(&b[22], uint32_t(height));
-    platform::PutU16(&b[26], 1);
-    platform::PutU16(&b[28], 8);
-    platform::PutU32(&b[34], uint32_t(stride) * uint32_t(height));
-    platform::PutU32(&b[46], 256);
-    for (int i = 0; i < 256; ++i) b[size_t(54 + 4 * i)] = b[size_t(55 + 4 * i)] = b[size_t(56 + 4 * i)] = uint8_t(i);
-    for (int y = 0; y < height; ++y)
-        std::copy_n(pixels.begin() + ptrdiff_t(y) * width, width, b.begin() + ptrdiff_t(offset) + ptrdiff_t(height - 1 - y) * stride);
-    return b;
+// The sheets carry a grey colour table; the game reads only the pixel offset and the rows.
+std::vector<uint8_t> GreyBmp8(int width, int height, const std::vector<uint8_t>& pixels) {
+    std::vector<uint32_t> grey(256);
+    for (uint32_t i = 0; i < 256; ++i) grey[i] = i * 0x010101u;
+    return WriteBmp8(width, height, grey, pixels);
 }
 
 int RampColour(Ramp r, int shade) { return kRampBase + int(r) * kRampShades + std::clamp(shade, 0, kRampShades - 1); }
@@ -114,8 +99,8 @@ std::vector<uint8_t> SpriteSheet(int sheet) {
 }  // namespace
 
 bool BuildTitlePictures(GameBuild& build, std::string*) {
-    build.Add("FACE", "TITLE.BMP", WriteBmp8(640, 400, TitlePicture()));
-    for (int k = 0; k < 6; ++k) build.Add("FACE", "SHEET" + std::to_string(k) + ".BMP", WriteBmp8(60, 1440, SpriteSheet(k)));
+    build.Add("FACE", "TITLE.BMP", GreyBmp8(640, 400, TitlePicture()));
+    for (int k = 0; k < 6; ++k) build.Add("FACE", "SHEET" + std::to_string(k) + ".BMP", GreyBmp8(60, 1440, SpriteSheet(k)));
     return true;
 }
 
