@@ -301,8 +301,10 @@ int CmdOneTime(const ScriptArgs& a) {
 }
 
 int CmdPause(const ScriptArgs& a) {
-    uint32_t total = uint32_t(a.value[0]) * 1000, sum = 0;
-    while (sum < total) {
+    // In 64 bits: a long pause must not wrap its sum and start over.
+    const uint64_t total = uint64_t(uint32_t(a.value[0])) * 1000;
+    uint64_t sum = 0;
+    while (sum < total && !TickBudgetSpent()) {
         uint32_t d = TickFrameClock();
         AdvanceWorld(d);
         RenderFieldFrame(d);

@@ -18,9 +18,15 @@ constexpr uint32_t kFieldCap = 150;
 constexpr uint32_t kBattleCap = 600;
 // The fraction of a unit the last product left over, so slow speeds and short frames lose no time.
 uint32_t UnitRemainder = 0;
+int64_t gTickBudget = -1;
 }  // namespace
 
+void SetTickBudget(int64_t ticks) { gTickBudget = ticks; }
+bool TickBudgetSpent() { return gTickBudget == 0; }
+int64_t TickBudgetLeft() { return gTickBudget; }
+
 uint32_t TickFrameClock() {
+    if (gTickBudget > 0) --gTickBudget;
     uint32_t now = platform::TimeGetTime();
     uint32_t elapsed = now - LastClockTime;
     LastClockTime = now;

@@ -189,8 +189,8 @@ int LoadMapFiles(const MapFiles& f) {
     } else {
         result = kMapNoPtb;
     }
-    if (f.ptm)
-        std::memcpy(s.ptm.Data(), f.ptm->data(), size_t(s.depthTiles) * kTileBytes);
+    if (f.ptm)  // an empty file has no bytes to copy from (and no address)
+        std::copy_n(f.ptm->begin(), size_t(s.depthTiles) * kTileBytes, s.ptm.Data());
     else
         result = kMapNoPtm;
     if (!Whole(f.pal, kMapPaletteBytes)) return kMapNoPal;

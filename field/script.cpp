@@ -546,6 +546,10 @@ int WaitForMotion(ActorRecord* walker, SceneObject* instance, uint32_t condition
     AdvanceWorld(d);
     RenderFieldFrame(d);
     if (!gWait.armed) return 0;
+    if (TickBudgetSpent()) {  // a test that drives many waits has run out of ticks
+        gWait.armed = false;
+        return 0;
+    }
 
     bool done = false;
     const SceneObject* obj = gWait.instance;

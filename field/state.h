@@ -28,6 +28,11 @@ void RunTopState();
 void RunGameState();
 
 uint32_t TickFrameClock();
+// Test seam: a budget of frame-clock ticks; once it is spent, pauses and motion waits end at
+// once. Negative (the game's own runs): no budget.
+void SetTickBudget(int64_t ticks);
+bool TickBudgetSpent();
+int64_t TickBudgetLeft();
 uint32_t GetFrameDelta();
 void SetGameSpeed(double factor);
 double GetGameSpeed();

@@ -2,8 +2,10 @@
 // or the camera could reach.
 //
 // Input: byte 0 = which files are present (bit k for file k: PTB PTM MPB MPM MPZ MPH PAL),
-// byte 1 = which present files are zero-filled up to their full size (PTB and PTM: to 2600
-// tiles), then seven little-endian 16-bit lengths; the files' bytes follow in that order.
+// byte 1 = which present files are zero-filled up to their full size (PTB and PTM: to 64
+// tiles, enough to reach every tile number a short map uses), then seven little-endian 16-bit
+// lengths; the files' bytes follow in that order. One full draw and a few scrolls per input keep
+// the target fast enough to explore.
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
@@ -17,7 +19,7 @@ namespace {
 
 using namespace qv;
 
-constexpr size_t kFull[7] = {2600 * 256, 2600 * 256, 131072, 131072, 65536, 131072, 768};
+constexpr size_t kFull[7] = {64 * 256, 64 * 256, 131072, 131072, 65536, 131072, 768};
 
 std::vector<uint8_t> gColor(size_t(kFieldBufferWidth) * kFieldBufferHeight);
 std::vector<uint8_t> gDepth(gColor.size());
@@ -43,21 +45,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MapFiles f{files[0], files[1], files[2], files[3], files[4], files[5], files[6]};
     LoadMapFiles(f);
 
-    ForceBackgroundRedraw();
+    // The view wanders over the map from input to input, at most a tile a step, so each draw
+    // brings in only the edges (the first draw of the run is whole); every input also gets its
+    // queries, a few small repairs and single tiles.
     const int32_t one = 65536;
+    static int32_t sx = 100 * one, sy = 100 * one;
     uint32_t seed = uint32_t(size) * 2654435761u;
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    ClearRepairMarks();
     for (int i = 0; i < 6; ++i) {
-        int32_t sx = int32_t(next() % (300u * one)) - 20 * one, sy = int32_t(next() % (300u * one)) - 20 * one;
-        DrawBackground(sx, sy);
+        if (i < 2) {  // a scroll moves both whole buffers: two a run are plenty
+            sx = std::clamp(sx + int32_t(next() % (2u * one + 1)) - one, -20 * one, 280 * one);
+            sy = std::clamp(sy + int32_t(next() % (2u * one + 1)) - one, -20 * one, 280 * one);
+            DrawBackground(sx, sy);
+        }
         int32_t x = int32_t(next()), y = int32_t(next());
         for (int layer = 0; layer < 3; ++layer) {
             GetGroundHeight(x, y, layer);
             GetFloorType(x, y, layer);
             for (int d = -1; d < 6; ++d) TestStep(x, y, d, layer);
         }
-        ClearRepairMarks();
-        RepairBackgroundBox(int16_t(next()), int16_t(next()), int16_t(next()), int16_t(next()));
+        const int left = int(next() % 720) - 40, top = int(next() % 480) - 40;
+        RepairBackgroundBox(left, top, left + int(next() % 48), top + int(next() % 48));
+        uint8_t tile[16 * 16], tileDepth[16 * 16];
+        DrawMapTile(int(next() % 300) - 20, int(next() % 300) - 20, tile, tileDepth, 16);
         int32_t wx, wy, wz;
         ScreenToWorld(int(next() % 64) - 12, int(next() % 64) - 12, int32_t(next()), &wx, &wy, &wz);
         IsOutsideDrawArea(x, y, int32_t(next()));

@@ -25,8 +25,8 @@ namespace {
 using namespace qv;
 
 std::filesystem::path SetUpFolder() {
-    char tmpl[] = "/tmp/qv-save-fuzz-XXXXXX";
-    std::filesystem::path folder = mkdtemp(tmpl);
+    std::string tmpl = (std::filesystem::temp_directory_path() / "qv-save-fuzz-XXXXXX").string();
+    std::filesystem::path folder = mkdtemp(tmpl.data());
     std::filesystem::create_directories(folder / "SAVE");
     platform::SetGameFolder(folder);
     platform::SetTestClock(0);

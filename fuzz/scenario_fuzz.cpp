@@ -10,6 +10,7 @@
 #include "field/scenario.h"
 #include "field/script.h"
 #include "field/triggers.h"
+#include "field/state.h"
 #include "field/variables.h"
 #include "platform/clock.h"
 
@@ -33,6 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     qv::ResetScriptState();
     qv::ClearScriptVariables();
+    // Pauses written with the largest numbers would run for hours of game time, and every node
+    // may wait for motion: a budget of ticks keeps each input well under a second.
+    qv::SetTickBudget(300);
     qv::LoadScenarioFiles(files);
     for (int t = 0; t < qv::TalkerCount; ++t)
         for (int k = 0; k < 4; ++k) (void)qv::TalkerMessage(qv::Talkers[size_t(t)], k);

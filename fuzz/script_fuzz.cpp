@@ -7,6 +7,7 @@
 #include "field/roster.h"
 #include "field/scenario.h"
 #include "field/script.h"
+#include "field/state.h"
 #include "field/variables.h"
 #include "platform/clock.h"
 
@@ -20,6 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)once;
     qv::ResetScriptState();
     qv::ClearScriptVariables();
+    // Pauses written with the largest numbers would run for hours of game time, and every node
+    // may wait for motion: a budget of ticks keeps each input well under a second.
+    qv::SetTickBudget(300);
     qv::PartyIds = {0, 1, 2, 0, 0, 0};
     qv::PartyCount = 3;
     qv::EventCode.fill(0);

@@ -142,6 +142,26 @@ TEST_F(CommandsTest, ItemGainAndLoss) {
     }
 }
 
+TEST_F(CommandsTest, APauseRunsItsGameTimeAndATickBudgetEndsIt) {
+    // A thousand units a unit of its argument: 2000 units at the 150-unit cap a tick is 14 ticks.
+    const double speed = GetGameSpeed();
+    SetGameSpeed(1.0);
+    platform::SetTestClock(0);
+    platform::SetTestClockStep(1000);
+    TickFrameClock();  // the clock's last reading, from this test's clock
+    SetTickBudget(1000);
+    Run("Pause 2\nend");
+    EXPECT_EQ(TickBudgetLeft(), 1000 - 14);
+    // The longest pause a script can ask for runs for 18 hours; a spent budget ends it.
+    SetTickBudget(20);
+    Run("Pause 65535\nend");
+    EXPECT_TRUE(TickBudgetSpent());
+    SetTickBudget(-1);
+    platform::SetTestClockStep(0);
+    platform::SetTestClock(std::nullopt);
+    SetGameSpeed(speed);
+}
+
 TEST_F(CommandsTest, ItemOutsideTheInventoryIsRefused) {
     VariableTable before = InventoryCounts;
     Run("Item 0, 8192\nItem 1, 65535\nend");
