@@ -312,6 +312,23 @@ TEST_F(CommandWindowTest, OnlyTheFinishEndsACommand) {
     EXPECT_FALSE(wnd->close());
 }
 
+TEST_F(CommandWindowTest, KeepsItselfActiveAndShowsOpenAndClosedGroups) {
+    auto* other = new CGameChild("COther", "other");
+    other->CreateChild(area.get());
+    other->show();
+    Begin(kActionAttack, 0, 0);
+    area->setActiveSubWindow(other);
+    wnd->OnTimer(78);
+    EXPECT_EQ(area->activeSubWindow(), wnd);
+    dlg->NextButton()->click();
+    QTreeWidgetItem* party = dlg->TargetTree()->topLevelItem(0);
+    const QImage closed = party->icon(0).pixmap(18, 16).toImage();
+    party->setExpanded(true);
+    EXPECT_NE(party->icon(0).pixmap(18, 16).toImage(), closed);
+    party->setExpanded(false);
+    EXPECT_EQ(party->icon(0).pixmap(18, 16).toImage(), closed);
+}
+
 TEST_F(CommandWindowTest, LayoutOfFourteenIntegers) {
     Begin(kActionMagic, 0, 0);
     dlg->NextButton()->click();
