@@ -1,6 +1,7 @@
 #include "frame/about_dlg.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -24,8 +25,11 @@ void CTitleBox::CentreOnScreen() {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;
     const QRect s = screen->geometry();
-    const QSize frame = frameGeometry().size().expandedTo(size());
-    move(s.width() / 2 - frame.width() / 2, s.height() / 2 - frame.height() / 2);
+    // The whole window is centred, caption and border too; they are only known once the box
+    // has a window of its own.
+    if (!isVisible()) winId();
+    const QSize window = frameGeometry().size().expandedTo(size());
+    move(s.width() / 2 - window.width() / 2, s.height() / 2 - window.height() / 2);
 }
 
 void CTitleBox::paintEvent(QPaintEvent*) {
@@ -52,6 +56,15 @@ int CAboutDlg::DoModal() {
 
 void CAboutDlg::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) accept();
+}
+
+void CAboutDlg::keyPressEvent(QKeyEvent* e) {
+    // Enter is the box's OK; Escape stays the dialog's own cancel.
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        accept();
+        return;
+    }
+    CTitleBox::keyPressEvent(e);
 }
 
 class CSplashWindow : public CTitleBox {
