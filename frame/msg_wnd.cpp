@@ -13,6 +13,7 @@
 #include "frame/picture.h"
 #include "frame/select_wnd.h"
 #include "platform/sjis.h"
+#include "resources/game_resources.h"
 
 namespace qv {
 
@@ -99,6 +100,8 @@ void CMsgWnd::OnCreate() {
     client->OnKillFocus = [this] { OnKillFocus(); };
     client_ = client;
     client_->setFont(font_);
+    // The window's own cursor, the one that says the game waits for the reader.
+    client_->setCursor(res::GameCursor(res::kCursorClickWait));
     FacePanel = new CPicture;
     FacePanel->Create(0, QRect(4, 4, 76, 92), client_, 0);
     if (gMainFrame) FacePanel->SetPalette(gMainFrame->GetGamePalette());

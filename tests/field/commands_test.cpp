@@ -424,7 +424,9 @@ TEST_F(CommandsTest, EventTimers) {
         const EventTimer& t = EventTimers[size_t(c.e)];
         EXPECT_EQ(t.mode, c.expect.mode);
         EXPECT_EQ(t.interval, c.expect.interval);
-        if (c.e == 4) EXPECT_EQ(t.elapsed, 0);
+        if (c.e == 4) {
+            EXPECT_EQ(t.elapsed, 0);
+        }
     }
     EventCount = 0;
     ClearEventTimers();
@@ -483,7 +485,9 @@ TEST_F(CommandsTest, EffectsFadeWithTheClock) {
         for (size_t i = 0; i < c.amounts.size(); ++i)
             EXPECT_EQ((std::array<int32_t, 3>{view.blends[i][0], view.blends[i][1], view.blends[i][2]}), c.colour);
         EXPECT_EQ(view.blends.size(), c.amounts.size() + (c.endsOnOne ? 1 : 0));
-        if (c.endsOnOne) EXPECT_EQ(view.blends.back(), (std::array<int32_t, 4>{0, 0, 0, 1}));
+        if (c.endsOnOne) {
+            EXPECT_EQ(view.blends.back(), (std::array<int32_t, 4>{0, 0, 0, 1}));
+        }
     }
     struct Preset {
         int n;

@@ -13,6 +13,7 @@
 #include "frame/picture.h"
 #include "frame/select_wnd.h"
 #include "frame_app.h"
+#include "resources/game_resources.h"
 #include "support/recording_main_frame.h"
 
 namespace qv {
@@ -168,6 +169,15 @@ TEST_F(MessageWindowTest, ReleasingTheButtonAnywhereInsideAdvances) {
     ClickUp(under, under->mapFrom(msg, inside));
     EXPECT_EQ(Line(0), "c");
     while (frame.IsWaitPending()) KeyUp(msg->Client(), Qt::Key_Return);
+}
+
+TEST_F(MessageWindowTest, ShowsItsOwnCursor) {
+    const QCursor own = res::GameCursor(res::kCursorClickWait);
+    ASSERT_EQ(own.shape(), Qt::BitmapCursor);
+    EXPECT_EQ(msg->Client()->cursor().shape(), Qt::BitmapCursor);
+    EXPECT_EQ(msg->Client()->cursor().hotSpot(), own.hotSpot());
+    EXPECT_EQ(msg->Client()->cursor().pixmap().toImage(), own.pixmap().toImage());
+    EXPECT_EQ(msg->Lines()[0]->cursor().shape(), Qt::BitmapCursor);  // the lines show it too
 }
 
 TEST_F(MessageWindowTest, SecondMessageKeepsOneHoldOnTheParty) {
