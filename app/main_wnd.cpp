@@ -16,8 +16,10 @@
 
 #include "app/app.h"
 #include "app/settings_app.h"
+#include "battle/stage.h"
 #include "battle/windows/bcmd_wnd.h"
 #include "battle/windows/bdisp_wnd.h"
+#include "engine/battle_renderer.h"
 #include "engine/sound.h"
 #include "field/roster.h"
 #include "field/save.h"
@@ -150,13 +152,16 @@ void CMainWnd::CreateChildren() {
     };
     FieldView = add(new CDispWnd);
     MovieWindow = add(new CMovieWnd);
+    Movie = MovieWindow;
     BookWindow = add(new CBookWnd);
+    Book = BookWindow;
     BattleView = add(new CBDispWnd);
     BattleViewPort = BattleView;
     MessageWindow = add(new CMsgWnd);
     ChoiceWindow = add(new CSelectWnd);
     Messages = ConnectMessageWindows(MessageWindow, ChoiceWindow);
     ShopWindow = add(new CShopWnd);
+    Shop = ShopWindow;
     for (int i = 0; i < 4; ++i) {
         ParamWindows[size_t(i)] = add(new CPInfoWnd);
         ParamWindows[size_t(i)]->update();
@@ -333,9 +338,16 @@ void CMainWnd::OnCommand(int id) {
         case res::ID_VIEW_TOOLBAR: toolBar_->setVisible(!toolBar_->isVisible()); break;
         case res::ID_VIEW_STATUS_BAR: statusBar_->setVisible(!statusBar_->isVisible()); break;
         case res::ID_SETTINGS: OnSettings(); break;
-        case res::ID_DEBUG_SCENARIO: RunScenarioJumpDialog(this); break;
-        case res::ID_DEBUG_GLOBAL: RunFlagEditorDialog(this); break;
-        case res::ID_DEBUG_ITEM: RunItemEditorDialog(this); break;
+        // The editors change what a held window or script is working on: not while one holds.
+        case res::ID_DEBUG_SCENARIO:
+            if (GameMenuAllowed()) RunScenarioJumpDialog(this);
+            break;
+        case res::ID_DEBUG_GLOBAL:
+            if (GameMenuAllowed()) RunFlagEditorDialog(this);
+            break;
+        case res::ID_DEBUG_ITEM:
+            if (GameMenuAllowed()) RunItemEditorDialog(this);
+            break;
         case res::ID_DEBUG_NO_ENCOUNTERS: NoRandomEncounters = NoRandomEncounters ? 0 : 1; break;
         case res::ID_WINDOW_CASCADE: mdi_->cascadeSubWindows(); break;
         case res::ID_WINDOW_TILE: mdi_->tileSubWindows(); break;
@@ -423,7 +435,32 @@ void CMainWnd::OnCollectBook() {
     TopState = 40;
 }
 
-void CMainWnd::OnSettings() { LastSettingsTab = RunConfigDialog(this, LastSettingsTab); }
+void CMainWnd::OnSettings() {
+    ConfigTargets t;
+    t.backBitmap = [this] { return backWindow_ ? backWindow_->GetBitmapId() : 0; };
+    t.setBackBitmap = [this](int id) {
+        if (!backWindow_) return;
+        backWindow_->SetBitmapId(id);
+        mdi_->viewport()->update();
+    };
+    t.movieZoom = [this] { return MovieWindow ? MovieWindow->Zoom() : MovieZoom; };
+    t.setMovieZoom = [this](int zoom) {
+        MovieZoom = zoom;
+        if (MovieWindow) MovieWindow->SetZoom(zoom);
+    };
+    t.isLowRes = [this] { return BattleView ? (BattleView->IsLowRes() ? 1 : 0) : LowRes; };
+    t.setLowRes = [this](int low) {
+        LowRes = low;
+        if (BattleView) BattleView->SetLowRes(low);
+    };
+    t.redrawBattle = [this] {
+        if (!BattleView || !BattleView->isVisible()) return;
+        InitBattleRenderer(BattleView->FrameBuffer());
+        UpdateBattleFrame(0);
+        BattleView->Present(0);
+    };
+    LastSettingsTab = RunConfigDialog(this, LastSettingsTab, t);
+}
 
 void CMainWnd::OnArrange(int id) {
     const QRect client = mdi_->viewport()->rect();

@@ -120,7 +120,8 @@ public:
     BookDisplay* Book = nullptr;
     MovieDisplay* Movie = nullptr;
 
-    // Until the movie window and the battle view are built, the frame keeps their settings.
+    // The movie zoom as set (the movie window follows it); the battle view's resolution until
+    // the battle view holds it.
     int32_t MovieZoom = 200;
     int32_t LowRes = 0;
 

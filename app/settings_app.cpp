@@ -13,19 +13,17 @@
 #include "battle/windows/bdisp_wnd.h"
 #include "frame/back_wnd.h"
 #include "frame/disp_wnd.h"
+#include "frame/movie_wnd.h"
 #include "frame/msg_wnd.h"
 #include "frame/settings.h"
 #include "party/item_wnd.h"
 #include "party/pinfo_wnd.h"
+#include "party/shop_wnd.h"
 
 namespace qv {
 
 namespace {
 
-// The movie window and the battle view do not hold these yet; they are kept so a save writes
-// back what was read.
-int gMovieZoom = MovieZoomForSetting(ConfigValues{}.movie);
-int gBattleLowRes = ConfigValues{}.hireso;
 // Cleared by the first LoadGameWindowLayouts made while the frame exists.
 bool gGameLayoutsPending = true;
 
@@ -84,12 +82,13 @@ void LoadSettings() {
     const platform::Profile p = OpenSettingsProfile();
     const ConfigValues v = ReadConfig(p);
     ApplyModuleConfig(v);
-    gMovieZoom = MovieZoomForSetting(v.movie);
+    frame->MovieZoom = MovieZoomForSetting(v.movie);
+    if (frame->MovieWindow) frame->MovieWindow->SetZoom(frame->MovieZoom);
     if (CBackWnd* back = frame->BackWindow()) {
         back->SetBitmapId(BackBitmapForSetting(v.back));
         if (frame->MdiArea()) frame->MdiArea()->viewport()->update();
     }
-    gBattleLowRes = v.hireso;
+    frame->LowRes = v.hireso;
     if (frame->BattleView) frame->BattleView->SetLowRes(v.hireso);
     RestoreFrom(p, kFrameLayoutSection,
                 [&](int n, const int32_t* d) { frame->RestoreLayout(n, d); });
@@ -112,6 +111,9 @@ void LoadGameWindowLayouts() {
         RestoreFrom(p, kMessageLayoutSection, [&](int n, const int32_t* d) {
             RestoreMessageLayout(*frame->MessageWindow, n, d);
         });
+    if (frame->ShopWindow)
+        RestoreFrom(p, kShopLayoutSection,
+                    [&](int n, const int32_t* d) { frame->ShopWindow->RestoreLayout(n, d); });
     if (frame->CommandWindow)
         RestoreFrom(p, kCommandLayoutSection,
                     [&](int n, const int32_t* d) { frame->CommandWindow->RestoreLayout(n, d); });
@@ -125,8 +127,9 @@ void SaveSettings() {
     if (!frame) return;
     platform::Profile p = OpenSettingsProfile();
     const int backBitmap = frame->BackWindow() ? frame->BackWindow()->GetBitmapId() : 0;
-    const int lowRes = frame->BattleView ? (frame->BattleView->IsLowRes() ? 1 : 0) : gBattleLowRes;
-    WriteConfig(p, CaptureConfig(gMovieZoom, backBitmap, lowRes));
+    const int lowRes = frame->BattleView ? (frame->BattleView->IsLowRes() ? 1 : 0) : frame->LowRes;
+    const int zoom = frame->MovieWindow ? frame->MovieWindow->Zoom() : frame->MovieZoom;
+    WriteConfig(p, CaptureConfig(zoom, backBitmap, lowRes));
     SaveTo(p, kFrameLayoutSection, [&](int* n, int32_t* d) { frame->SaveLayout(n, d); });
     if (frame->FieldView)
         SaveTo(p, kFieldViewLayoutSection,
@@ -144,6 +147,9 @@ void SaveGameWindowLayouts() {
     if (frame->MessageWindow)
         SaveTo(p, kMessageLayoutSection,
                [&](int* n, int32_t* d) { SaveMessageLayout(*frame->MessageWindow, n, d); });
+    if (frame->ShopWindow)
+        SaveTo(p, kShopLayoutSection,
+               [&](int* n, int32_t* d) { frame->ShopWindow->SaveLayout(n, d); });
     if (frame->CommandWindow)
         SaveTo(p, kCommandLayoutSection,
                [&](int* n, int32_t* d) { frame->CommandWindow->SaveLayout(n, d); });

@@ -105,11 +105,15 @@ std::map<std::string, std::string> Snapshot(const std::filesystem::path& dir) {
     return out;
 }
 
+// The shop's placement and its seven column widths.
+const std::vector<int32_t> kStoredShopLayout = {0,   1,  -1,  -1,  -1, -1, 5,  6, 505,
+                                                406, 150, 70, 300, 150, 70, 30, 300};
+
 TEST_F(AppRun, StartsRunsAndEndsInOrderWithNoTickAfterQuit) {
     // A shop layout from an earlier run, and a game that is never entered.
     {
         platform::Profile p = OpenSettingsProfile();
-        WriteWindowLayout(p, kShopLayoutSection, std::vector<int32_t>{0, 1, -1, -1, -1, -1, 5, 6, 7, 8});
+        WriteWindowLayout(p, kShopLayoutSection, kStoredShopLayout);
         p.Save();
     }
     ASSERT_TRUE(Application.InitInstance());
@@ -134,8 +138,7 @@ TEST_F(AppRun, StartsRunsAndEndsInOrderWithNoTickAfterQuit) {
     EXPECT_EQ(p.GetInt("Config", "Speed", -1), 100);
     EXPECT_EQ(p.GetInt("Config", "Shade", -1), 1);
     WindowLayout m = ReadWindowLayout(p, kShopLayoutSection);
-    EXPECT_EQ(std::vector<int32_t>(m.Values().begin(), m.Values().end()),
-              (std::vector<int32_t>{0, 1, -1, -1, -1, -1, 5, 6, 7, 8}));
+    EXPECT_EQ(std::vector<int32_t>(m.Values().begin(), m.Values().end()), kStoredShopLayout);
     EXPECT_EQ(ReadWindowLayout(p, kFrameLayoutSection).count, 25);
 }
 

@@ -8,6 +8,7 @@
 #include "tools/gamedata/scenario_files.h"
 #include "tools/gamedata/script_asm.h"
 #include "tools/gamedata/game_build.h"
+#include "tools/gamedata/movie_files.h"
 
 namespace qv::gamedata {
 
@@ -30,8 +31,11 @@ const std::vector<Command>& CommandTable() {
         {"script asm", "IN.txt OUT.bin", ScriptAsmCommand},
         {"script dis", "IN.bin", ScriptDisCommand},
         {"scenario build", "IN.txt OUTDIR NAME", ScenarioBuildCommand},
+        {"movie build", "OUT.avi", MovieBuildCommand},
         // the sample game
         {"game build", "SAMPLEDIR OUTDIR [--pack]", GameBuildCommand},
+        // the running game's hidden debug menu
+        {"debug unlock", "", DebugUnlockCommand},
     };
     return table;
 }

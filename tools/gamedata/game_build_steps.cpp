@@ -1,7 +1,9 @@
+#include "tools/gamedata/book_pictures.h"
 #include "tools/gamedata/face_pictures.h"
 #include "tools/gamedata/game_build.h"
 #include "tools/gamedata/map_files.h"
 #include "tools/gamedata/model_build.h"
+#include "tools/gamedata/movie_files.h"
 #include "tools/gamedata/scenario_files.h"
 
 namespace qv::gamedata {
@@ -14,6 +16,8 @@ std::span<const GameBuildStep> GameBuildSteps() {
         {"scenario files", BuildScenarios},
         {"face pictures", BuildFacePictures},
         {"title pictures", BuildTitlePictures},
+        {"collect book pictures", BuildBookPictures},
+        {"opening movie", BuildOpeningMovie},
     };
     return steps;
 }
