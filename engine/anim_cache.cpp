@@ -26,12 +26,7 @@ void FreeDiffBlocks(DiffEntry& e) {
     e.differences = 0;
 }
 
-int DiffRelease(DiffEntry* e) {
-    if (!e) return 0;
-    if (e->refCount == 0) return 1;
-    if (--e->refCount == 0) FreeDiffBlocks(*e);
-    return 0;
-}
+int DiffRelease(DiffEntry* e) { return CacheRelease(e, FreeDiffBlocks); }
 
 // Drops the descriptor's parts and blocks; the entry keeps its count.
 void FreeMimParts(MimEntry& e) {
@@ -46,28 +41,6 @@ void FreeMimParts(MimEntry& e) {
     e.vdf = e.ndf = nullptr;
     e.weights = e.events = 0;
     e.sound1 = e.sound2 = kNoSound;
-}
-
-DiffEntry* DiffLoad(std::array<DiffEntry, kCacheEntries>& cache, std::string_view name,
-                    const char* extension) {
-    if (name.empty()) return nullptr;
-    bool fresh = false;
-    DiffEntry* e = CacheAcquire(cache, CacheKey(name), fresh);
-    if (!e || !fresh) return e;
-    auto bytes = PakReadWhole("CHR\\" + std::string(name) + extension);
-    if (!bytes || !ReadDiff(*bytes, *e)) {
-        FreeDiffBlocks(*e);
-        *e = DiffEntry{};
-        return nullptr;
-    }
-    return e;
-}
-
-void FreeDiffCache(std::array<DiffEntry, kCacheEntries>& cache) {
-    for (auto& e : cache) {
-        if (e.refCount) FreeDiffBlocks(e);
-        e = DiffEntry{};
-    }
 }
 
 // A zero-terminated name of a 16-byte field, its extension cut off.
@@ -108,14 +81,9 @@ void AddKey(const DiffEntry& d, const ShortVector* diffs, int k, ShortVector* el
 void VdfCacheInit() { gVdfCache.fill(DiffEntry{}); }
 void NdfCacheInit() { gNdfCache.fill(DiffEntry{}); }
 void MimCacheInit() { gMimCache.fill(MimEntry{}); }
-void VdfCacheFree() { FreeDiffCache(gVdfCache); }
-void NdfCacheFree() { FreeDiffCache(gNdfCache); }
-void MimCacheFree() {
-    for (auto& e : gMimCache) {
-        if (e.refCount) FreeMimParts(e);
-        e = MimEntry{};
-    }
-}
+void VdfCacheFree() { CacheFreeAll(gVdfCache, FreeDiffBlocks); }
+void NdfCacheFree() { CacheFreeAll(gNdfCache, FreeDiffBlocks); }
+void MimCacheFree() { CacheFreeAll(gMimCache, FreeMimParts); }
 
 bool ReadDiff(std::span<const uint8_t> bytes, DiffEntry& out) {
     platform::ByteReader r(bytes);
@@ -215,38 +183,24 @@ bool ReadMim(std::span<const uint8_t> bytes, MimEntry& out) {
     return true;
 }
 
-DiffEntry* VdfLoad(std::string_view name) { return DiffLoad(gVdfCache, name, ".VDF"); }
-DiffEntry* NdfLoad(std::string_view name) { return DiffLoad(gNdfCache, name, ".NDF"); }
+DiffEntry* VdfLoad(std::string_view name) { return CacheLoad(gVdfCache, name, ".VDF", ReadDiff, FreeDiffBlocks); }
+DiffEntry* NdfLoad(std::string_view name) { return CacheLoad(gNdfCache, name, ".NDF", ReadDiff, FreeDiffBlocks); }
 
 MimEntry* MimLoad(std::string_view name) {
-    if (name.empty()) return nullptr;
+    // The descriptor's model, texture and difference files lie in its own folder.
     size_t slash = name.rfind('\\');
     std::string prefix(slash == std::string_view::npos ? std::string_view{} : name.substr(0, slash + 1));
-    bool fresh = false;
-    MimEntry* e = CacheAcquire(gMimCache, CacheKey(name), fresh);
-    if (!e || !fresh) return e;
-    auto bytes = PakReadWhole("CHR\\" + std::string(name) + ".MIM");
-    bool ok = bytes && ReadMim(*bytes, *e);
-    if (ok) ok = (e->tmd = TmdLoad(prefix + e->modelName)) != nullptr;
-    if (ok) ok = (e->tim = TimLoad(prefix + e->textureName)) != nullptr;
-    if (ok && !e->diffName.empty()) {
-        ok = (e->vdf = VdfLoad(prefix + e->diffName)) != nullptr;
-        if (ok) ok = (e->ndf = NdfLoad(prefix + e->diffName)) != nullptr;
-    }
-    if (!ok) {
-        MimRelease(e);
-        *e = MimEntry{};
-        return nullptr;
-    }
-    return e;
+    auto read = [&prefix](std::span<const uint8_t> bytes, MimEntry& e) {
+        if (!ReadMim(bytes, e)) return false;
+        if (!(e.tmd = TmdLoad(prefix + e.modelName))) return false;
+        if (!(e.tim = TimLoad(prefix + e.textureName))) return false;
+        if (e.diffName.empty()) return true;
+        return (e.vdf = VdfLoad(prefix + e.diffName)) && (e.ndf = NdfLoad(prefix + e.diffName));
+    };
+    return CacheLoad(gMimCache, name, ".MIM", read, FreeMimParts);
 }
 
-int MimRelease(MimEntry* entry) {
-    if (!entry) return 0;
-    if (entry->refCount == 0) return 1;
-    if (--entry->refCount == 0) FreeMimParts(*entry);
-    return 0;
-}
+int MimRelease(MimEntry* entry) { return CacheRelease(entry, FreeMimParts); }
 
 void AddVertexDeltas(ShortVector* vertices, const ShortVector* differences, int count, int16_t weight) {
     AddDeltas(vertices, differences, count, weight);

@@ -81,12 +81,20 @@ AttachTriangle MarkerFrame(const std::array<uint16_t, 3>& v, uint16_t normal,
     return {v[best->apex], v[best->a], v[best->b], normal};
 }
 
-template <class Entry>
-void FreeAll(std::array<Entry, kCacheEntries>& cache, void (*freeBlocks)(Entry&)) {
-    for (auto& e : cache) {
-        if (e.refCount) freeBlocks(e);
-        e = Entry{};
+// A blank texture for pictures the program draws itself ("+" and its size class). Its users
+// draw in the top half, but the block holds every row of its class so that no draw can read
+// past it.
+TimEntry* BlankTexture(std::array<TimEntry, kCacheEntries>& cache, std::string_view name) {
+    bool fresh = false;
+    TimEntry* e = CacheAcquire(cache, CacheKey(name), fresh);
+    if (!e || !fresh) return e;
+    if (name.size() < 2 || name[1] < '0' || name[1] > '9') {
+        e->refCount = 0;
+        return nullptr;
     }
+    e->sizeClass = int16_t(name[1] - '0');
+    e->pixels = MemAlloc((size_t(1) << e->sizeClass) * kTexelsPerRow);
+    return e;
 }
 
 }  // namespace
@@ -226,63 +234,21 @@ bool ReadTmd(std::span<const uint8_t> bytes, TmdEntry& out) {
     return true;
 }
 
-void TimCacheInit() { FreeAll(gTimCache, +[](TimEntry&) {}); }
-void TimCacheFree() { FreeAll(gTimCache, FreeTimBlocks); }
+void TimCacheInit() { CacheFreeAll(gTimCache, [](TimEntry&) {}); }
+void TimCacheFree() { CacheFreeAll(gTimCache, FreeTimBlocks); }
 
 TimEntry* TimLoad(std::string_view name) {
-    if (name.empty()) return nullptr;
-    bool fresh = false;
-    TimEntry* e = CacheAcquire(gTimCache, CacheKey(name), fresh);
-    if (!e || !fresh) return e;
-    if (name[0] == '+') {
-        // A blank texture for pictures the program draws itself. Its users draw in the top half,
-        // but the block holds every row of its class so that no draw can read past it.
-        if (name.size() < 2 || name[1] < '0' || name[1] > '9') {
-            e->refCount = 0;
-            return nullptr;
-        }
-        e->sizeClass = int16_t(name[1] - '0');
-        e->pixels = MemAlloc((size_t(1) << e->sizeClass) * kTexelsPerRow);
-        return e;
-    }
-    auto bytes = PakReadWhole("CHR\\" + std::string(name) + ".TIM");
-    if (!bytes || !ReadTim(*bytes, *e)) {
-        FreeTimBlocks(*e);
-        *e = TimEntry{};
-        return nullptr;
-    }
-    return e;
+    if (!name.empty() && name[0] == '+') return BlankTexture(gTimCache, name);
+    return CacheLoad(gTimCache, name, ".TIM", ReadTim, FreeTimBlocks);
 }
 
-int TimRelease(TimEntry* entry) {
-    if (!entry) return 0;
-    if (entry->refCount == 0) return 1;
-    if (--entry->refCount == 0) FreeTimBlocks(*entry);
-    return 0;
-}
+int TimRelease(TimEntry* entry) { return CacheRelease(entry, FreeTimBlocks); }
 
-void TmdCacheInit() { FreeAll(gTmdCache, +[](TmdEntry&) {}); }
-void TmdCacheFree() { FreeAll(gTmdCache, FreeTmdBlocks); }
+void TmdCacheInit() { CacheFreeAll(gTmdCache, [](TmdEntry&) {}); }
+void TmdCacheFree() { CacheFreeAll(gTmdCache, FreeTmdBlocks); }
 
-TmdEntry* TmdLoad(std::string_view name) {
-    if (name.empty()) return nullptr;
-    bool fresh = false;
-    TmdEntry* e = CacheAcquire(gTmdCache, CacheKey(name), fresh);
-    if (!e || !fresh) return e;
-    auto bytes = PakReadWhole("CHR\\" + std::string(name) + ".TMD");
-    if (!bytes || !ReadTmd(*bytes, *e)) {
-        FreeTmdBlocks(*e);
-        *e = TmdEntry{};
-        return nullptr;
-    }
-    return e;
-}
+TmdEntry* TmdLoad(std::string_view name) { return CacheLoad(gTmdCache, name, ".TMD", ReadTmd, FreeTmdBlocks); }
 
-int TmdRelease(TmdEntry* entry) {
-    if (!entry) return 0;
-    if (entry->refCount == 0) return 1;
-    if (--entry->refCount == 0) FreeTmdBlocks(*entry);
-    return 0;
-}
+int TmdRelease(TmdEntry* entry) { return CacheRelease(entry, FreeTmdBlocks); }
 
 }  // namespace qv
