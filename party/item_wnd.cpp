@@ -74,6 +74,8 @@ constexpr int kSpellGroups = 9, kSpellLevels = 20;
 constexpr int kToolBarHeight = 25;
 constexpr int kColumnCount = 3;
 
+}  // namespace
+
 std::vector<QIcon> LoadItemImages() {
     QImage strip = res::GameBitmap(res::kBitmapPartyImages);
     if (strip.isNull()) strip = res::DrawPartyImages();
@@ -87,8 +89,6 @@ std::vector<QIcon> LoadItemImages() {
     }
     return icons;
 }
-
-}  // namespace
 
 int32_t CItemWnd::LastTreeMode = 0;
 

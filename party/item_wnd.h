@@ -27,6 +27,9 @@ namespace qv {
 
 class CItemWnd;
 
+// The item pictures of the party window's strip; the shop's lists show them too.
+std::vector<QIcon> LoadItemImages();
+
 // The window's client area: it paints the splitter bar and hands the mouse to its window.
 class CItemClient : public QWidget {
 public:

@@ -11,6 +11,7 @@
 #include "field/main_frame.h"
 #include "field/variables.h"
 #include "frame/dialog_units.h"
+#include "party/item_wnd.h"
 #include "platform/sjis.h"
 
 namespace qv {
@@ -51,6 +52,7 @@ void MakePageList(CListView* list, QWidget* page, const DialogUnits& du, int id,
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->header()->setSectionsClickable(false);
     list->setSortingEnabled(false);
+    list->SetImageList(LoadItemImages());
     int c = 0;
     for (const auto& [text, width] : columns) list->InsertColumn(c++, Utf8(text), width);
     for (int r : rightAligned) list->headerItem()->setTextAlignment(r, Qt::AlignRight | Qt::AlignVCenter);
@@ -61,6 +63,7 @@ void SetRow(CListView* list, int row, bool insert, const std::vector<QString>& t
     ControlItem it;
     it.item = row;
     it.text = texts[0];
+    it.image = FindItem(int16_t(id)).icon - 1;
     it.param = id;
     if (insert)
         row = list->InsertItem(it);
