@@ -91,10 +91,10 @@ void ChooseEnemyAction(BattleAction& a) {
     int64_t sum = 0;
     for (int32_t w : m.actionWeights) sum += w;
     const int total = int(std::clamp<int64_t>(sum, 1, std::numeric_limits<int>::max() / 10));
-    int r = platform::Rand() % (total * 10) / 10;
+    int64_t r = platform::Rand() % (total * 10) / 10;
     int c = 0;
     for (int i = 0; i < 4; ++i) {
-        const int32_t w = m.actionWeights[size_t(i)];
+        const int64_t w = m.actionWeights[size_t(i)];
         if (r < w) {
             c = i;
             break;

@@ -165,6 +165,12 @@ void WorldStep() {
 
 // The model's animation clock and its event tracks for one frame of dt units.
 void AnimateModel(SceneObject& o, uint32_t dt) {
+    // A model that could not be loaded has no clock: it counts a pass each frame, so a sequence
+    // waiting on its motion goes on instead of waiting for ever.
+    if (!o.descriptor) {
+        o.loopCount = uint16_t(o.loopCount + 1);
+        return;
+    }
     const MimEntry& mim = *o.descriptor;
     const uint64_t start = uint64_t(mim.loopStart) * 100, end = uint64_t(mim.loopEnd) * 100;
     const uint64_t step = uint64_t(mim.speed) * dt / 30;
@@ -403,14 +409,12 @@ void UpdateBattleFrame(uint32_t dt) {
     if (dt != 0) {
         for (int i = 0; i < SideCount(kSideParty); ++i) {
             const size_t k = size_t(i);
-            if (!PartyModels[k].descriptor) continue;
             AnimateModel(PartyModels[k], dt);
             if (IsVisible(PartyModels[k]))
                 ListBattler(PartyModels[k], PartyPopupLabels[k], PartyConditionLabels[k], PartyBattleShadows[k]);
         }
         for (int i = 0; i < SideCount(kSideEnemy); ++i) {
             const size_t k = size_t(i);
-            if (!EnemyModels[k].descriptor) continue;
             AnimateModel(EnemyModels[k], dt);
             if (IsVisible(EnemyModels[k]))
                 ListBattler(EnemyModels[k], EnemyPopupLabels[k], EnemyConditionLabels[k], EnemyShadows[k]);

@@ -24,4 +24,21 @@ extern uint32_t DefeatStartTime;
 extern std::array<int32_t, 4> PartyIdList;
 extern std::array<int32_t, 5> EnemyIdList;
 
+// One battle tick: 0 while the battle runs, 1 in the tick it ended (the state is 0 again).
+int RunBattleStep();
+// The steps of the states.
+void RunBattleOpening();
+void ScheduleNextTurn();
+void PollBattleCommand();
+void BuildActionSequence();
+void ApplySequenceResults();
+void RunDefeat();
+void RunEscaped();
+
+// Party slot k's battler written back into its record, the roster and its parameter window.
+void CopyMemberBack(int k);
+void RefreshParameterWindow(int slot);
+// Every member at least 1 HP, copied back, totals recomputed, its window refreshed.
+void RestoreMembersAfterBattle();
+
 }  // namespace qv
