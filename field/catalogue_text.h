@@ -6,9 +6,11 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/text_lines.h"
@@ -93,6 +95,33 @@ inline std::string_view WordOfCutLine(std::string_view line, size_t cut) {
     std::string_view w;
     LineScanner(line.substr(0, std::min(line.size(), cut))).Word(w);
     return w;
+}
+
+// The frame every catalogue parser shares: the error stands unless the whole file parses, the
+// records follow the version line (when the file has one), and the terminator, if any, closes
+// the table. body(text) reads the records into out.
+template <typename Record, typename Body>
+bool ParseCatalogue(std::span<const uint8_t> bytes, const char* errorText,
+                    std::optional<int> version,
+                    std::vector<Record>& out, std::string& error,
+                    std::optional<std::type_identity_t<Record>> terminator,
+                    Body body) {
+    error = errorText;
+    out.clear();
+    CatalogueText text(bytes);
+    if (version && !text.SkipToVersion(*version)) return false;
+    if (!body(text)) return false;
+    if (terminator) out.push_back(*terminator);
+    error.clear();
+    return true;
+}
+
+// The usual terminator: a zero record with id -1.
+template <typename Record>
+Record TerminatorRecord() {
+    Record t{};
+    t.id = decltype(t.id)(-1);
+    return t;
 }
 
 // The first record with the id, else the table's terminator (its last record); an empty table

@@ -34,13 +34,6 @@ int16_t Low16s(int32_t v) {
     return int16_t(Low16(v));
 }
 
-template <typename Record>
-void AppendTerminator(std::vector<Record>& out) {
-    Record t{};
-    t.id = decltype(t.id)(-1);
-    out.push_back(t);
-}
-
 }  // namespace
 
 std::string_view MonsterRecord::Name() const {
@@ -49,188 +42,174 @@ std::string_view MonsterRecord::Name() const {
 
 bool ParseLevelTable(std::span<const uint8_t> bytes, std::vector<LevelRecord>& out,
                      std::string& error) {
-    error = "Level.lst error";
-    out.clear();
-    CatalogueText text(bytes);
-    if (!text.SkipToVersion(kLevelVersion)) return false;
-    std::string_view line;
-    while (text.NextDataLine(line)) {
-        LevelRecord r;
-        LineScanner scan(line);
-        int32_t v = 0;
-        if (scan.Int(v)) r.id = Low16s(v);
-        for (auto& g : r.growth)
-            if (!scan.Int(g)) break;
-        out.push_back(r);
-    }
-    AppendTerminator(out);
-    error.clear();
-    return true;
+    return ParseCatalogue(bytes, "Level.lst error", kLevelVersion, out, error,
+                          TerminatorRecord<LevelRecord>(), [&](CatalogueText& text) {
+        std::string_view line;
+        while (text.NextDataLine(line)) {
+            LevelRecord r;
+            LineScanner scan(line);
+            int32_t v = 0;
+            if (scan.Int(v)) r.id = Low16s(v);
+            for (auto& g : r.growth)
+                if (!scan.Int(g)) break;
+            out.push_back(r);
+        }
+        return true;
+    });
 }
 
 bool ParseExpTable(std::span<const uint8_t> bytes, std::vector<ExpRecord>& out,
                    std::string& error) {
-    error = "Level.exp error";
-    out.clear();
-    CatalogueText text(bytes);
-    std::string_view line;
-    while (text.NextDataLine(line)) {
-        ExpRecord r;
-        LineScanner scan(line);
-        if (scan.Int(r.e) && scan.Int(r.f)) scan.Int(r.g);
-        out.push_back(r);
-    }
-    if (out.empty()) return false;
-    error.clear();
-    return true;
+    return ParseCatalogue(bytes, "Level.exp error", std::nullopt, out, error,
+                          std::nullopt, [&](CatalogueText& text) {
+        std::string_view line;
+        while (text.NextDataLine(line)) {
+            ExpRecord r;
+            LineScanner scan(line);
+            if (scan.Int(r.e) && scan.Int(r.f)) scan.Int(r.g);
+            out.push_back(r);
+        }
+        return !out.empty();
+    });
 }
 
 bool ParseMonsterCatalogue(std::span<const uint8_t> bytes, std::vector<MonsterRecord>& out,
                            std::string& error) {
-    error = "monster.lst error";
-    out.clear();
-    CatalogueText text(bytes);
-    if (!text.SkipToVersion(kMonsterVersion)) return false;
-    std::string_view line;
-    while (text.NextDataLine(line)) {
-        if (line[0] != '*') continue;
-        MonsterRecord m;
-        std::string_view l;
-        // Eighteen field lines; a record cut short by the end of the file is refused.
-        for (int field = 1; field <= 18; ++field) {
-            if (!text.NextDataLine(l)) return false;
-            switch (field) {
-                case 1:
-                    m.id = Low16(ScanIntLine(l));
-                    break;
-                case 2:
-                    StoreWord(m.name, WordOfCutLine(l, kNameMax));
-                    break;
-                case 3:
-                    m.growthRow = Low16(ScanIntLine(l));
-                    break;
-                case 4:
-                    m.level = Low16(ScanIntLine(l));
-                    break;
-                case 5:
-                    m.expReward = ScanIntLine(l);
-                    break;
-                case 6:
-                    m.goldReward = ScanIntLine(l);
-                    break;
-                case 7:
-                    m.itemReward = Low16(ScanIntLine(l));
-                    break;
-                case 8:
-                    m.itemChance = Low16(ScanIntLine(l));
-                    break;
-                case 9:
-                    ScanInts(l, m.actionWeights);
-                    break;
-                case 10:
-                    ScanInts(l, m.spells);
-                    break;
-                case 11:
-                    m.strongAttack = ScanIntLine(l);
-                    break;
-                case 12:
-                    m.special = ScanIntLine(l);
-                    break;
-                case 13:
-                    m.mark = ScanIntLine(l);
-                    break;
-                case 14:
-                    m.rightHand = Low16(ScanIntLine(l));
-                    break;
-                case 15:
-                    m.targeting = ScanIntLine(l);
-                    break;
-                case 16:
-                    ScanInts(l, m.bonus);
-                    break;
-                case 17:
-                    ScanInts(l, m.attackRow);
-                    break;
-                case 18:
-                    ScanInts(l, m.defenceRow);
-                    break;
+    return ParseCatalogue(bytes, "monster.lst error", kMonsterVersion, out, error,
+                          TerminatorRecord<MonsterRecord>(), [&](CatalogueText& text) {
+        std::string_view line;
+        while (text.NextDataLine(line)) {
+            if (line[0] != '*') continue;
+            MonsterRecord m;
+            std::string_view l;
+            // Eighteen field lines; a record cut short by the end of the file is refused.
+            for (int field = 1; field <= 18; ++field) {
+                if (!text.NextDataLine(l)) return false;
+                switch (field) {
+                    case 1:
+                        m.id = Low16(ScanIntLine(l));
+                        break;
+                    case 2:
+                        StoreWord(m.name, WordOfCutLine(l, kNameMax));
+                        break;
+                    case 3:
+                        m.growthRow = Low16(ScanIntLine(l));
+                        break;
+                    case 4:
+                        m.level = Low16(ScanIntLine(l));
+                        break;
+                    case 5:
+                        m.expReward = ScanIntLine(l);
+                        break;
+                    case 6:
+                        m.goldReward = ScanIntLine(l);
+                        break;
+                    case 7:
+                        m.itemReward = Low16(ScanIntLine(l));
+                        break;
+                    case 8:
+                        m.itemChance = Low16(ScanIntLine(l));
+                        break;
+                    case 9:
+                        ScanInts(l, m.actionWeights);
+                        break;
+                    case 10:
+                        ScanInts(l, m.spells);
+                        break;
+                    case 11:
+                        m.strongAttack = ScanIntLine(l);
+                        break;
+                    case 12:
+                        m.special = ScanIntLine(l);
+                        break;
+                    case 13:
+                        m.mark = ScanIntLine(l);
+                        break;
+                    case 14:
+                        m.rightHand = Low16(ScanIntLine(l));
+                        break;
+                    case 15:
+                        m.targeting = ScanIntLine(l);
+                        break;
+                    case 16:
+                        ScanInts(l, m.bonus);
+                        break;
+                    case 17:
+                        ScanInts(l, m.attackRow);
+                        break;
+                    case 18:
+                        ScanInts(l, m.defenceRow);
+                        break;
+                }
             }
+            out.push_back(m);
         }
-        out.push_back(m);
-    }
-    AppendTerminator(out);
-    error.clear();
-    return true;
+        return true;
+    });
 }
 
 bool ParseFormationCatalogue(std::span<const uint8_t> bytes, std::vector<Formation>& out,
                              std::string& error) {
-    error = "group.lst error";
-    out.clear();
-    CatalogueText text(bytes);
-    if (!text.SkipToVersion(kGroupVersion)) return false;
-    std::string_view line;
-    while (text.NextDataLine(line)) {
-        Formation f;
-        LineScanner scan(line);
-        int32_t id = 0, count = 0, v = 0;
-        if (scan.Int(id)) f.id = Low16(id);
-        if (scan.Int(count)) f.count = Low16(count);
-        if (scan.Int(v)) f.song = Low16(v);
-        scan.Int(f.noRewards);
-        scan.Int(f.defeatContinues);
-        std::string_view row;
-        for (int k = 0; k < kMaxFormationEnemies; ++k) {
-            if (!scan.Int(v)) break;
-            f.monsters[size_t(k)] = Low16(v);
-            if (!scan.Word(row)) break;
-            f.rows[size_t(k)] = row[0];
+    return ParseCatalogue(bytes, "group.lst error", kGroupVersion, out, error,
+                          TerminatorRecord<Formation>(), [&](CatalogueText& text) {
+        std::string_view line;
+        while (text.NextDataLine(line)) {
+            Formation f;
+            LineScanner scan(line);
+            int32_t id = 0, count = 0, v = 0;
+            if (scan.Int(id)) f.id = Low16(id);
+            if (scan.Int(count)) f.count = Low16(count);
+            if (scan.Int(v)) f.song = Low16(v);
+            scan.Int(f.noRewards);
+            scan.Int(f.defeatContinues);
+            std::string_view row;
+            for (int k = 0; k < kMaxFormationEnemies; ++k) {
+                if (!scan.Int(v)) break;
+                f.monsters[size_t(k)] = Low16(v);
+                if (!scan.Word(row)) break;
+                f.rows[size_t(k)] = row[0];
+            }
+            // A negative count would match a short line; the rest can only match up to five pairs.
+            if (count < 0 || count > kMaxFormationEnemies || scan.Count() != 2 * count + 5) {
+                char buf[64];
+                std::snprintf(buf, sizeof buf, "Group %d Error", int(id));
+                error = buf;
+                return false;
+            }
+            out.push_back(f);
         }
-        // A negative count would match a short line; the rest can only match up to five pairs.
-        if (count < 0 || count > kMaxFormationEnemies || scan.Count() != 2 * count + 5) {
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "Group %d Error", int(id));
-            error = buf;
-            return false;
-        }
-        out.push_back(f);
-    }
-    AppendTerminator(out);
-    error.clear();
-    return true;
+        return true;
+    });
 }
 
 bool ParseAreaCatalogue(std::span<const uint8_t> bytes, std::vector<AreaRecord>& out,
                         std::string& error) {
-    error = "area.lst error";
-    out.clear();
-    CatalogueText text(bytes);
-    if (!text.SkipToVersion(kAreaVersion)) return false;
-    std::string_view line;
-    while (text.NextDataLine(line)) {
-        AreaRecord a;
-        LineScanner scan(line);
-        int32_t id = 0, count = 0, v = 0;
-        if (scan.Int(id)) a.id = Low16(id);
-        if (scan.Int(v)) a.chance = Low16(v);
-        if (scan.Int(count)) a.count = Low16(count);
-        for (int k = 0; k < kMaxAreaFormations; ++k) {
-            if (!scan.Int(v)) break;
-            a.formations[size_t(k)] = Low16(v);
-            if (!scan.Int(v)) break;
-            a.weights[size_t(k)] = Low16(v);
+    return ParseCatalogue(bytes, "area.lst error", kAreaVersion, out, error,
+                          TerminatorRecord<AreaRecord>(), [&](CatalogueText& text) {
+        std::string_view line;
+        while (text.NextDataLine(line)) {
+            AreaRecord a;
+            LineScanner scan(line);
+            int32_t id = 0, count = 0, v = 0;
+            if (scan.Int(id)) a.id = Low16(id);
+            if (scan.Int(v)) a.chance = Low16(v);
+            if (scan.Int(count)) a.count = Low16(count);
+            for (int k = 0; k < kMaxAreaFormations; ++k) {
+                if (!scan.Int(v)) break;
+                a.formations[size_t(k)] = Low16(v);
+                if (!scan.Int(v)) break;
+                a.weights[size_t(k)] = Low16(v);
+            }
+            if (count < 0 || count > kMaxAreaFormations || scan.Count() != 2 * count + 3) {
+                char buf[64];
+                std::snprintf(buf, sizeof buf, "Area %d Error", int(id));
+                error = buf;
+                return false;
+            }
+            out.push_back(a);
         }
-        if (count < 0 || count > kMaxAreaFormations || scan.Count() != 2 * count + 3) {
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "Area %d Error", int(id));
-            error = buf;
-            return false;
-        }
-        out.push_back(a);
-    }
-    AppendTerminator(out);
-    error.clear();
-    return true;
+        return true;
+    });
 }
 
 int LoadGrowthTables() {

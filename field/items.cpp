@@ -76,111 +76,114 @@ std::string_view MagicRecord::Description() const {
 
 bool ParseItemCatalogue(std::span<const uint8_t> bytes, std::vector<ItemRecord>& out,
                         std::string& error) {
-    error = "item.lst error";
-    out.clear();
-    CatalogueText text(bytes);
-    if (!text.SkipToVersion(kItemVersion)) return false;
-    std::string_view line;
-    while (text.NextCatalogueLine(line)) {
-        if (line[0] != '*') continue;
-        // Each field is the next data line; a record cut short by the end of the file is refused.
-        auto next = [&](std::string_view& l) { return text.NextCatalogueLine(l); };
-        ItemRecord r;
-        std::string_view l;
-        if (!next(l)) return false;
-        r.id = int16_t(uint16_t(uint32_t(ScanIntLine(l))));
-        if (!next(l)) return false;
-        StoreWord(r.name, WordOfCutLine(l, kNameMax));
-        if (!next(l)) return false;
-        StoreWord(r.description, WordOfCutLine(l, kDescriptionMax));
-        if (!next(l)) return false;
-        r.icon = ScanIntLine(l);
-        if (!next(l)) return false;
-        r.price = ScanIntLine(l);
-        if (!next(l)) return false;
-        r.kind = ScanCharLine(l);
-        bool equipment = r.kind == 'E';
-        if (equipment) {
+    return ParseCatalogue(bytes, "item.lst error", kItemVersion, out, error,
+                          TerminatorRecord<ItemRecord>(), [&](CatalogueText& text) {
+        std::string_view line;
+        while (text.NextCatalogueLine(line)) {
+            if (line[0] != '*') continue;
+            // Each field is the next data line; a record cut short by the end of the file is
+            // refused.
+            auto next = [&](std::string_view& l) { return text.NextCatalogueLine(l); };
+            ItemRecord r;
+            std::string_view l;
             if (!next(l)) return false;
-            r.slot = ScanCharLine(l);
+            r.id = int16_t(uint16_t(uint32_t(ScanIntLine(l))));
+            if (!next(l)) return false;
+            StoreWord(r.name, WordOfCutLine(l, kNameMax));
+            if (!next(l)) return false;
+            StoreWord(r.description, WordOfCutLine(l, kDescriptionMax));
+            if (!next(l)) return false;
+            r.icon = ScanIntLine(l);
+            if (!next(l)) return false;
+            r.price = ScanIntLine(l);
+            if (!next(l)) return false;
+            r.kind = ScanCharLine(l);
+            bool equipment = r.kind == 'E';
+            if (equipment) {
+                if (!next(l)) return false;
+                r.slot = ScanCharLine(l);
+            }
+            if (!next(l)) return false;
+            r.use = ScanCharLine(l);
+            if (equipment) {
+                if (!next(l)) return false;
+                ScanInts(l, r.bonus);
+                if (!next(l)) return false;
+                ScanInts(l, r.attackRow);
+                if (!next(l)) return false;
+                ScanInts(l, r.defenceRow);
+            }
+            if (!next(l)) return false;
+            r.effectSpell = ScanIntLine(l);
+            if (!next(l)) return false;
+            r.flags = int32_t(ScanHexLine(l));
+            if (equipment) {
+                if (!next(l)) return false;
+                r.equipMask = int32_t(ScanHexLine(l));
+            }
+            out.push_back(r);
         }
-        if (!next(l)) return false;
-        r.use = ScanCharLine(l);
-        if (equipment) {
-            if (!next(l)) return false;
-            ScanInts(l, r.bonus);
-            if (!next(l)) return false;
-            ScanInts(l, r.attackRow);
-            if (!next(l)) return false;
-            ScanInts(l, r.defenceRow);
-        }
-        if (!next(l)) return false;
-        r.effectSpell = ScanIntLine(l);
-        if (!next(l)) return false;
-        r.flags = int32_t(ScanHexLine(l));
-        if (equipment) {
-            if (!next(l)) return false;
-            r.equipMask = int32_t(ScanHexLine(l));
-        }
-        out.push_back(r);
-    }
-    ItemRecord terminator;
-    terminator.id = -1;
-    out.push_back(terminator);
-    error.clear();
-    return true;
+        return true;
+    });
 }
+
+namespace {
+
+// A spell table ends on a record of group -1.
+MagicRecord SpellTableEnd() {
+    MagicRecord t;
+    t.group = -1;
+    return t;
+}
+
+}  // namespace
 
 // The most spells a Magic.lst may announce: beyond it the table is not allocated.
 constexpr int64_t kMaxMagicRecords = 65535;
 
 bool ParseMagicCatalogue(std::span<const uint8_t> bytes, std::vector<MagicRecord>& out,
                          std::string& error) {
-    error = "Magic.lst error";
-    out.clear();
-    CatalogueText text(bytes);
-    // The "*n" counts of the whole file, added up, size the table; a group may hold more or
-    // fewer lines than it announces as long as the file's lines fit the total.
-    std::string_view line;
-    int64_t announced = 0;
-    while (text.NextCatalogueLine(line)) {
-        if (line[0] != '*') continue;
-        int32_t n = 0;
-        LineScanner(line.substr(1)).Int(n);
-        announced += n;
-    }
-    if (announced < 0 || announced > kMaxMagicRecords) return false;  // no table that size
-    text.Rewind();
-    if (!text.SkipToVersion(kMagicVersion)) return false;
-    int group = -1;
-    while (text.NextCatalogueLine(line)) {
-        if (line[0] == '*') {
-            if (group >= std::numeric_limits<int16_t>::max()) return false;
-            ++group;
-            continue;
+    return ParseCatalogue(bytes, "Magic.lst error", std::nullopt, out, error,
+                          SpellTableEnd(), [&](CatalogueText& text) {
+        // The "*n" counts of the whole file, added up, size the table; a group may hold more or
+        // fewer lines than it announces as long as the file's lines fit the total.
+        std::string_view line;
+        int64_t announced = 0;
+        while (text.NextCatalogueLine(line)) {
+            if (line[0] != '*') continue;
+            int32_t n = 0;
+            LineScanner(line.substr(1)).Int(n);
+            announced += n;
         }
-        if (int64_t(out.size()) >= announced) return false;  // past the end of the table
-        MagicRecord r;
-        r.group = int16_t(group);
-        LineScanner scan(line);
-        int32_t v = 0;
-        std::string_view w;
-        if (scan.Int(v)) r.id = v;
-        if (scan.Int(v)) r.level = int16_t(uint16_t(uint32_t(v)));
-        if (scan.Int(v)) r.mpCost = int16_t(uint16_t(uint32_t(v)));
-        if (scan.Word(w)) r.use = UpperAscii(w[0]);
-        if (scan.Int(v)) r.target = int16_t(uint16_t(uint32_t(v)));
-        if (scan.Word(w)) StoreWord(r.name, w);
-        if (scan.Word(w)) StoreWord(r.description, w);
-        out.push_back(r);
-    }
-    // Announced spells without a line stay zero records in front of the terminator.
-    out.resize(size_t(announced));
-    MagicRecord terminator;
-    terminator.group = -1;
-    out.push_back(terminator);
-    error.clear();
-    return true;
+        if (announced < 0 || announced > kMaxMagicRecords) return false;  // no table that size
+        text.Rewind();
+        if (!text.SkipToVersion(kMagicVersion)) return false;
+        int group = -1;
+        while (text.NextCatalogueLine(line)) {
+            if (line[0] == '*') {
+                if (group >= std::numeric_limits<int16_t>::max()) return false;
+                ++group;
+                continue;
+            }
+            if (int64_t(out.size()) >= announced) return false;  // past the end of the table
+            MagicRecord r;
+            r.group = int16_t(group);
+            LineScanner scan(line);
+            int32_t v = 0;
+            std::string_view w;
+            if (scan.Int(v)) r.id = v;
+            if (scan.Int(v)) r.level = int16_t(uint16_t(uint32_t(v)));
+            if (scan.Int(v)) r.mpCost = int16_t(uint16_t(uint32_t(v)));
+            if (scan.Word(w)) r.use = UpperAscii(w[0]);
+            if (scan.Int(v)) r.target = int16_t(uint16_t(uint32_t(v)));
+            if (scan.Word(w)) StoreWord(r.name, w);
+            if (scan.Word(w)) StoreWord(r.description, w);
+            out.push_back(r);
+        }
+        // Announced spells without a line stay zero records in front of the terminator.
+        out.resize(size_t(announced));
+        return true;
+    });
 }
 
 int LoadItemCatalogue() {
@@ -209,11 +212,7 @@ std::string_view GetItemDescription(int16_t id) {
 namespace {
 const MagicRecord& MagicTerminator() {
     if (!MagicCatalogue.empty()) return MagicCatalogue.back();
-    static const MagicRecord kNone = [] {
-        MagicRecord r;
-        r.group = -1;
-        return r;
-    }();
+    static const MagicRecord kNone = SpellTableEnd();
     return kNone;
 }
 }  // namespace
