@@ -77,14 +77,11 @@ constexpr int kColumnCount = 3;
 }  // namespace
 
 std::vector<QIcon> LoadItemImages() {
-    QImage strip = res::GameBitmap(res::kBitmapPartyImages);
-    if (strip.isNull()) strip = res::DrawPartyImages();
-    const int cell = strip.height() > 0 ? std::min(strip.height(), res::kPartyImageWidth) : 1;
-    const int w = std::max(cell, strip.height());
+    const QImage strip = res::GameBitmap(res::kBitmapItemIcons);
     std::vector<QIcon> icons;
-    for (int x = 0; x + w <= strip.width(); x += w) {
-        QPixmap pm = QPixmap::fromImage(strip.copy(x, 0, w, strip.height()));
-        pm.setMask(pm.createMaskFromColor(QColor(255, 0, 255)));
+    for (int x = 0; x + res::kItemIconWidth <= strip.width(); x += res::kItemIconWidth) {
+        QPixmap pm = QPixmap::fromImage(strip.copy(x, 0, res::kItemIconWidth, strip.height()));
+        pm.setMask(pm.createMaskFromColor(QColor(QRgb(res::kImageMaskColour))));
         icons.emplace_back(pm);
     }
     return icons;
@@ -357,6 +354,17 @@ void CItemWnd::EnableControls(bool enable) {
         ToolBar_->setEnabled(enable);
         StatusBar_->setEnabled(enable);
     }
+    ApplyInputCursor();
+}
+
+// While input is held the whole client area, list and tree included, shows the "no" cursor.
+void CItemWnd::ApplyInputCursor() {
+    for (QWidget* w : {static_cast<QWidget*>(client_), List_->viewport(), Tree_->viewport()}) {
+        if (InputState < 0)
+            w->setCursor(Qt::ForbiddenCursor);
+        else
+            w->unsetCursor();
+    }
 }
 
 bool CItemWnd::ControlsEnabled() const {
@@ -367,6 +375,7 @@ void CItemWnd::SetInputAllowed(bool allow) {
     InputState = allow ? 0 : -1;
     ToolBar_->setEnabled(allow);
     StatusBar_->setEnabled(allow);
+    ApplyInputCursor();
 }
 
 // --- panes ----------------------------------------------------------------------------------

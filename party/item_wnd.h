@@ -181,6 +181,7 @@ private:
     void StartDragImage(const QPixmap& image, QPoint screen);
     void EndDrag();
     void SuspendTick(bool suspend);
+    void ApplyInputCursor();
 
     CItemClient* client_ = nullptr;
     QToolBar* ToolBar_ = nullptr;

@@ -413,6 +413,19 @@ void CPInfoWnd::changeEvent(QEvent* e) {
     restoring_ = false;
 }
 
+void CPInfoWnd::showEvent(QShowEvent* e) {
+    CGameChild::showEvent(e);
+    if (!placeByDefault_ || !mdiArea()) return;
+    // Without a saved place the four line up down the right of the frame, in their order.
+    placeByDefault_ = false;
+    int index = 0;
+    for (QMdiSubWindow* w : mdiArea()->subWindowList(QMdiArea::CreationOrder)) {
+        if (w == this) break;
+        if (dynamic_cast<CPInfoWnd*>(w)) ++index;
+    }
+    move(std::max(0, mdiArea()->viewport()->width() - width()), index * height());
+}
+
 void CPInfoWnd::mouseDoubleClickEvent(QMouseEvent* e) {
     // A double click on the caption toggles the panels, as the maximise button does.
     if (e->button() == Qt::LeftButton && !isMinimized() &&
@@ -481,9 +494,11 @@ void CPInfoWnd::SaveLayout(int* count, int32_t* data) const {
 
 void CPInfoWnd::RestoreLayout(int count, const int32_t* data) {
     if (count != kLayoutCount) {
+        placeByDefault_ = true;
         hide();
         return;
     }
+    placeByDefault_ = false;
     // Shown normally means hidden until the party fills it; minimised stays minimised.
     int32_t show = data[1];
     if (show == 1 || show == 4 || show == 5 || show == 8 || show == 9) show = 0;

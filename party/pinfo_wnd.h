@@ -176,6 +176,7 @@ public:
 protected:
     void changeEvent(QEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     // 256 enabled by the first flag, 272 by the second.
@@ -189,6 +190,7 @@ private:
     QAction* compactAction_ = nullptr;
     int character_ = 0;
     bool restoring_ = false;
+    bool placeByDefault_ = false;  // no saved place: put by the frame when first shown
 };
 
 }  // namespace qv

@@ -8,76 +8,7 @@
 namespace qv::res {
 namespace {
 
-constexpr QRgb kMagenta = 0xFFFF00FF;
 const QColor kInk(30, 30, 50);
-
-void Person(QPainter& p, QPointF o, QColor body) {
-    p.setPen(QPen(kInk, 1));
-    p.setBrush(QColor(250, 215, 180));
-    p.drawEllipse(QRectF(o.x() + 6, o.y() + 1, 6, 6));
-    p.setBrush(body);
-    p.drawRoundedRect(QRectF(o.x() + 4, o.y() + 8, 10, 9), 2, 2);
-}
-
-void Bin(QPainter& p, QPointF o, bool open) {
-    p.setPen(QPen(kInk, 1));
-    p.setBrush(QColor(150, 160, 170));
-    p.drawRect(QRectF(o.x() + 4, o.y() + 6, 10, 11));
-    p.setBrush(QColor(110, 120, 130));
-    if (open)
-        p.drawRect(QRectF(o.x() + 9, o.y() + 1, 8, 2));
-    else
-        p.drawRect(QRectF(o.x() + 3, o.y() + 3, 12, 2));
-}
-
-// A little picture for item icon cell i: blades, staves, helmets, armour, shields, rings,
-// bottles and herbs in turn.
-void ItemPicture(QPainter& p, QPointF o, int i) {
-    const QColor c = QColor::fromHsv((i * 53) % 360, 160, 220);
-    p.setPen(QPen(kInk, 1));
-    p.setBrush(c);
-    switch (i % 8) {
-        case 0:  // herb
-            p.drawEllipse(QRectF(o.x() + 4, o.y() + 4, 10, 7));
-            p.drawLine(QPointF(o.x() + 9, o.y() + 11), QPointF(o.x() + 9, o.y() + 16));
-            break;
-        case 1:  // bottle
-            p.drawRect(QRectF(o.x() + 7, o.y() + 2, 4, 4));
-            p.drawEllipse(QRectF(o.x() + 4, o.y() + 6, 10, 10));
-            break;
-        case 2:  // bell
-            p.drawChord(QRectF(o.x() + 3, o.y() + 3, 12, 16), 0, 180 * 16);
-            p.drawEllipse(QRectF(o.x() + 8, o.y() + 12, 3, 3));
-            break;
-        case 3:  // blade
-            p.drawPolygon(QPolygonF({o + QPointF(14, 2), o + QPointF(16, 4), o + QPointF(7, 13),
-                                     o + QPointF(5, 11)}));
-            p.setBrush(QColor(120, 80, 40));
-            p.drawRect(QRectF(o.x() + 2, o.y() + 12, 4, 4));
-            break;
-        case 4:  // staff
-            p.setPen(QPen(QColor(120, 80, 40), 2));
-            p.drawLine(o + QPointF(4, 16), o + QPointF(13, 5));
-            p.setPen(QPen(kInk, 1));
-            p.drawEllipse(QRectF(o.x() + 11, o.y() + 1, 5, 5));
-            break;
-        case 5:  // helmet
-            p.drawChord(QRectF(o.x() + 3, o.y() + 3, 12, 14), 0, 180 * 16);
-            break;
-        case 6:  // shield
-            p.drawPolygon(QPolygonF({o + QPointF(4, 3), o + QPointF(14, 3), o + QPointF(14, 9),
-                                     o + QPointF(9, 16), o + QPointF(4, 9)}));
-            break;
-        default:  // ring
-            p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(c.darker(140), 2));
-            p.drawEllipse(QRectF(o.x() + 4, o.y() + 6, 10, 10));
-            p.setBrush(QColor(120, 200, 255));
-            p.setPen(QPen(kInk, 1));
-            p.drawEllipse(QRectF(o.x() + 7, o.y() + 2, 4, 4));
-            break;
-    }
-}
 
 // Spell group g's sign: a flame, a drop, a swirl, a leaf, a moon, and four more in their colours.
 void SpellPicture(QPainter& p, QPointF o, int g) {
@@ -96,30 +27,6 @@ void SpellPicture(QPainter& p, QPointF o, int g) {
 }
 
 }  // namespace
-
-QImage DrawPartyImages() {
-    QImage img(kPartyImageWidth * kPartyImageCount, kPartyImageWidth, QImage::Format_RGB32);
-    img.fill(kMagenta);
-    QPainter p(&img);
-    for (int i = 0; i < kPartyImageCount; ++i) {
-        const QPointF o(i * kPartyImageWidth, 0);
-        switch (i) {
-            case 11: Person(p, o, QColor(60, 120, 220)); break;
-            case 12: Person(p, o, QColor(40, 80, 150)); break;
-            case 14: Bin(p, o, false); break;
-            case 15: Bin(p, o, true); break;
-            case 17: Person(p, o, QColor(170, 80, 200)); break;
-            case 18: Person(p, o, QColor(230, 120, 250)); break;
-            default:
-                if (i >= 19)
-                    SpellPicture(p, o, i - 18);
-                else if (i != 13 && i != 16)
-                    ItemPicture(p, o, i);
-                break;
-        }
-    }
-    return img;
-}
 
 QImage DrawPartyToolImage(int commandId) {
     QImage img(13, 13, QImage::Format_ARGB32);

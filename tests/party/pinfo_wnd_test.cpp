@@ -188,6 +188,13 @@ TEST_F(PInfoWndTest, LayoutComesBackHiddenOrMinimised) {
     other->show();
     other->RestoreLayout(11, data.data());
     EXPECT_FALSE(other->isVisible());
+    // With no saved place it comes up by the right edge, below the windows made before it.
+    auto* third = new CPInfoWnd;
+    third->CreateChild(area_.get());
+    third->RestoreLayout(0, data.data());
+    third->show();
+    EXPECT_EQ(third->x(), area_->viewport()->width() - third->width());
+    EXPECT_EQ(third->y(), 2 * third->height());
 }
 
 TEST_F(PInfoWndTest, HitsOnlyItsVisibleClientArea) {
