@@ -87,8 +87,8 @@ const std::vector<std::vector<QPoint>> kAsIs = {
 }  // namespace
 
 QRect DialogRect(int x, int y, int w, int h) {
-    // The panels' font makes a dialog unit one and a half pixels each way.
-    return QRect(x * 3 / 2, y * 3 / 2, w * 3 / 2, h * 3 / 2);
+    // The panels' font makes a dialog unit seven quarters of a pixel each way.
+    return QRect(x * 7 / 4, y * 7 / 4, w * 7 / 4, h * 7 / 4);
 }
 
 PanelValues ClampPanelValues(int hp, int maxHp, int mp, int maxMp, int level, int exp,
@@ -109,7 +109,17 @@ PanelValues ClampPanelValues(int hp, int maxHp, int mp, int maxMp, int level, in
 
 // --- the two panels -------------------------------------------------------------------------
 
+namespace {
+void UsePanelFont(QWidget* w) {
+    // The templates' small fixed font.
+    QFont f = w->font();
+    f.setPixelSize(11);
+    w->setFont(f);
+}
+}  // namespace
+
 CPInfoPanel::CPInfoPanel(bool detailed, QSize units) : detailed_(detailed) {
+    UsePanelFont(this);
     resize(DialogRect(0, 0, units.width(), units.height()).size());
     setFocusPolicy(Qt::StrongFocus);
     picture_ = new CPicture;
@@ -177,6 +187,7 @@ CPInfoSimple::CPInfoSimple() : CPInfoPanel(false, QSize(107, 65)) {}
 // --- the detailed panel's pages -------------------------------------------------------------
 
 CPInfoStatus::CPInfoStatus() {
+    UsePanelFont(this);
     resize(DialogRect(0, 0, 129, 52).size());
     static const char* kNames[12] = {"STR", "VIT", "DEX", "REF", "WIL", "INT",
                                      "ATK", "DEF", "ART", "SPD", "MGC", "MGR"};
@@ -206,6 +217,7 @@ void CPInfoStatus::SetStats(const std::array<int, 12>& v) {
 }
 
 CPInfoSkill::CPInfoSkill() {
+    UsePanelFont(this);
     resize(DialogRect(0, 0, 129, 64).size());
     static const int kGaugeIds[11] = {1119, 1120, 1121, 1122, 1123, 1129,
                                       1124, 1125, 1126, 1127, 1128};
@@ -266,6 +278,7 @@ void CFigure::paintEvent(QPaintEvent*) {
 }
 
 CPInfoEquip::CPInfoEquip() {
+    UsePanelFont(this);
     resize(DialogRect(0, 0, 129, 65).size());
     figure_ = new CFigure;
     figure_->setParent(this);
@@ -401,12 +414,17 @@ void CPInfoWnd::changeEvent(QEvent* e) {
         if (!(old & Qt::WindowMaximized)) OnSysCommand(kScMaximize);
         return;
     }
+    const bool minimized = state & Qt::WindowMinimized;
+    if (minimized == bool(old & Qt::WindowMinimized)) return;
     restoring_ = true;
-    if (state & Qt::WindowMinimized) {
-        setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    // A minimised window has no maximise button and neither panel command.
+    Qt::WindowFlags flags = Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowMinimizeButtonHint;
+    if (!minimized) flags |= Qt::WindowMaximizeButtonHint;
+    setWindowFlags(flags);
+    if (minimized) {
         BuildSystemMenu(false, false);
     } else {
-        setWindowFlag(Qt::WindowMaximizeButtonHint, true);
         BuildSystemMenu(PanelMode == 0, PanelMode == 1);
         ShowPanel(PanelMode);
     }
