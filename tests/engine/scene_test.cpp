@@ -6,6 +6,7 @@
 
 #include "engine/anim_cache.h"
 #include "engine/model_cache.h"
+#include "engine/model_triangles.h"
 #include "engine/render_state.h"
 #include "engine/scene.h"
 #include "field/field_view.h"
@@ -92,6 +93,31 @@ TEST(TriangleSort, ShortListsKeepModelOrderLongListsAreOrdered) {
         for (auto& r : list) tagsAfter.push_back(r.v[1].x);
         std::sort(tagsAfter.begin(), tagsAfter.end());
         for (int i = 0; i < n; ++i) ASSERT_EQ(tagsAfter[i], i);  // nothing lost or doubled
+    }
+}
+
+TEST(TriangleSort, EqualKeysOfLongListsEndInThePartitionsOrder) {
+    // Orders worked out step by step from the quicksort: past eleven records its swaps move
+    // equal keys about, and the final insertion sort keeps what they left.
+    struct Case {
+        std::vector<int16_t> keys;
+        std::vector<int16_t> tags;  // the records' first positions, in sorted order
+    } cases[] = {
+        {{3, 1, 3, 2, 1, 3, 2, 1, 3, 2, 3, 1, 2, 3}, {1, 11, 4, 7, 12, 9, 6, 3, 5, 8, 10, 2, 0, 13}},
+        {std::vector<int16_t>(30, 0), {15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29,
+                                       0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14}},
+        {{2, 0, 0, 2, -2, 1, -1, -2, -1, -2, 0, 1, -1, 1, 2, -2, 2, -1, -2, -1,
+          1, 0, -1, 1, -1, -2, -1, 2, 2, 1, -1, -1, -2, -2, -1, -1, -1, -1, 0, 0},
+         {18, 15, 4, 33, 32, 7, 9, 25, 19, 22, 24, 26, 30, 31, 34, 35, 36, 37, 17, 6,
+          12, 8, 39, 2, 21, 38, 10, 1, 5, 29, 11, 13, 23, 20, 0, 3, 28, 27, 14, 16}},
+    };
+    for (const auto& c : cases) {
+        std::vector<TriangleRecord> list;
+        for (size_t i = 0; i < c.keys.size(); ++i) list.push_back(Keyed(c.keys[i], int16_t(i)));
+        SortTriangles(list.data(), int(list.size()));
+        std::vector<int16_t> tags;
+        for (const auto& r : list) tags.push_back(r.v[1].x);
+        EXPECT_EQ(tags, c.tags) << c.keys.size();
     }
 }
 
@@ -267,7 +293,41 @@ TEST(FieldRendererState, ScaleAndLight) {
     EXPECT_EQ(l.x, 0);
     EXPECT_NEAR(l.y, 2019, 2);
     EXPECT_NEAR(l.z, 3564, 2);
+    // Light along the map's x axis is turned as a yaw-0 model is, by 96 units, then tilted:
+    // (4096, 0, 0) becomes (-2896, 2896, 0), then (-2896, 2520, -1428).
+    SetLightDirection(65536, 0, 0);
+    GetLightVector(l);
+    EXPECT_NEAR(l.x, -2896, 2);
+    EXPECT_NEAR(l.y, 2520, 2);
+    EXPECT_NEAR(l.z, -1428, 2);
     SetLightVector(kFieldLight);
+}
+
+TEST(ModelTriangles, AFaceWithoutAreaIsKeptOneTurnedAwayIsNot) {
+    // Corners in pixels (x, depth, y): a line, the same corners wound both ways, a flat point.
+    const std::vector<ShortVector> verts = {{10, 0, 10}, {20, 0, 20}, {30, 0, 30},
+                                            {10, 0, 10}, {20, 0, 10}, {10, 0, 20}};
+    const std::vector<ShortVector> norms = {{0, 4096, 0}};
+    struct Case {
+        const char* what;
+        std::array<uint16_t, 3> corners;
+        int kept;
+    } cases[] = {
+        {"corners on one line", {0, 1, 2}, 1},  // c = 0
+        {"all three on one point", {0, 0, 0}, 1},
+        {"facing the viewer", {3, 4, 5}, 1},  // c = 100
+        {"turned away", {3, 5, 4}, 0},        // c = -100
+    };
+    for (const auto& c : cases) {
+        TmdPrim p;
+        for (int k = 0; k < 3; ++k) p.corners[k] = {c.corners[size_t(k)], 0, 0, 0};
+        p.flags = 0;
+        TriangleRecord out[1];
+        EXPECT_EQ(EmitModelTriangles(&p, 1, verts.data(), int(verts.size()), norms.data(), 1, nullptr,
+                                     false, 0, out, 0, 1),
+                  c.kept)
+            << c.what;
+    }
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "field/battle_port.h"
 #include "field/catalogues.h"
 #include "field/state.h"
 #include "field/roster.h"
 #include "field/variables.h"
 #include "platform/clock.h"
+#include "platform/rand.h"
 #include "support/fake_field_view.h"
 #include "support/recording_main_frame.h"
 
@@ -144,6 +148,67 @@ TEST(RandomEncounter, RollStartsABattleOnlyFromAnAreaWithWeights) {
             EXPECT_EQ(EncounterCounter, 0) << c.what;  // stays spent: the next step rolls again
         }
     }
+    AreaCatalogue.clear();
+    SetFlag(kFlagEncounterArea, 0);
+    GameState = 0;
+}
+
+TEST(RandomEncounter, TheRollFollowsItsDrawsForAnySeed) {
+    struct Recorder : BattlePort {
+        void BeginBattle(int id) override { formation = id; }
+        void SetEscapeForbidden(int v) override { forbidden = v; }
+        void ClearRememberedCommands() override {}
+        int Step() override { return 1; }
+        void SetCameraMode(int) override {}
+        int32_t CameraMode() const override { return 0; }
+        int formation = -1, forbidden = -1;
+    } port;
+    BattlePort* previous = GetBattlePort();
+    SetBattlePort(&port);
+    AreaRecord area;
+    area.id = 7;
+    area.chance = 60;
+    area.count = 3;
+    area.formations = {11, 12, 13};
+    area.weights = {2, 5, 3};
+    AreaRecord end;
+    end.id = 0xFFFF;
+    AreaCatalogue = {area, end};
+    SetFlag(kFlagEncounterArea, 7);
+    int battles = 0, misses = 0;
+    std::set<int> picked;
+    for (uint32_t k = 1; k <= 40; ++k) {
+        const uint32_t seed = k * 2654435761u;  // spread out: near seeds give near first draws
+        // The three draws in their order: the chance, the weighted pick, the next counter.
+        platform::SRand(seed);
+        const int chanceDraw = platform::Rand() % 1000 / 10;
+        const int pick = platform::Rand() % 100 / 10;  // sum of the weights 10, times 10
+        const int nextCounter = platform::Rand() % 250 / 10 + 5;
+        const int want = pick < 2 ? 11 : pick < 7 ? 12 : 13;
+        platform::SRand(seed);
+        port.formation = port.forbidden = -1;
+        GameState = 10;
+        EncounterCounter = 1;
+        SetStepFlag();
+        RollRandomEncounter();
+        if (chanceDraw >= 60) {
+            ++misses;
+            EXPECT_EQ(GameState, 10) << seed;
+            EXPECT_EQ(port.formation, -1) << seed;
+            EXPECT_EQ(EncounterCounter, 0) << seed;
+            continue;
+        }
+        ++battles;
+        EXPECT_EQ(GameState, 40) << seed;
+        EXPECT_EQ(port.formation, want) << seed;
+        picked.insert(port.formation);
+        EXPECT_EQ(port.forbidden, 0) << seed;
+        EXPECT_EQ(EncounterCounter, nextCounter) << seed;
+    }
+    EXPECT_GT(battles, 0);
+    EXPECT_GT(misses, 0);
+    EXPECT_EQ(picked.size(), 3u);
+    SetBattlePort(previous);
     AreaCatalogue.clear();
     SetFlag(kFlagEncounterArea, 0);
     GameState = 0;

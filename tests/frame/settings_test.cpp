@@ -67,9 +67,17 @@ TEST(SettingsTest, ConversionsOfTheWindowSideValues) {
     EXPECT_EQ(MovieSettingForZoom(100), 0);
     EXPECT_EQ(MovieSettingForZoom(50), 0);
     EXPECT_EQ(MovieZoomForSetting(5), 600);  // and saved back as 1
-    EXPECT_EQ(BackBitmapForSetting(2), 242);
-    EXPECT_EQ(BackSettingForBitmap(243), 3);
-    EXPECT_EQ(BackSettingForBitmap(158), 0);
+    struct Back {
+        int32_t setting;
+        int bitmap;
+        int32_t saved;
+    } backs[] = {{0, 158, 0}, {1, 241, 1}, {2, 242, 2}, {3, 243, 3},
+                 {4, 158, 0}, {7, 158, 0}, {-1, 158, 0}};
+    for (auto b : backs) {
+        EXPECT_EQ(BackBitmapForSetting(b.setting), b.bitmap) << b.setting;
+        EXPECT_EQ(BackSettingForBitmap(BackBitmapForSetting(b.setting)), b.saved) << b.setting;
+    }
+    EXPECT_EQ(BackSettingForBitmap(223), 0);  // any other bitmap
 }
 
 TEST(SettingsTest, SpeedsAsTheClockHoldsThem) {
