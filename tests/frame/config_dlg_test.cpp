@@ -2,11 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabBar>
+#include <QTimer>
+
 #include "engine/music.h"
 #include "engine/render_state.h"
 #include "engine/sound.h"
 #include "field/battle_port.h"
 #include "field/state.h"
+#include "frame/frame_app.h"
 
 namespace qv {
 namespace {
@@ -125,6 +135,56 @@ TEST_F(ConfigDialogApply, OkAppliesEveryValueAndKeepsAnUntouchedSpeed) {
     EXPECT_DOUBLE_EQ(GetGameSpeed(), 0.25);
     EXPECT_EQ(back, 158);
     EXPECT_EQ(lowRes, 0);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// The dialog itself: it opens on the tab it is given and reports the last one shown, also
+// after Cancel; OK applies what the pages hold.
+TEST(ConfigDialogWindow, RemembersTheTabAndAppliesOnOk) {
+    test::EnsureGameApplication();
+    int back = 158;
+    ConfigTargets t;
+    t.backBitmap = [&] { return back; };
+    t.setBackBitmap = [&](int b) { back = b; };
+    auto find = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("CConfigDlg") && w->isVisible()) return static_cast<QDialog*>(w);
+        return static_cast<QDialog*>(nullptr);
+    };
+    QTimer::singleShot(0, [&] {
+        QDialog* d = find();
+        ASSERT_NE(d, nullptr);
+        QTabBar* tabs = d->findChild<QTabBar*>();
+        ASSERT_NE(tabs, nullptr);
+        EXPECT_EQ(tabs->currentIndex(), 0);
+        EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("1331"))->text(), QStringLiteral("100%"));
+        tabs->setCurrentIndex(1);
+        d->reject();
+    });
+    const double speed = GetGameSpeed();
+    SetGameSpeed(1.0);
+    EXPECT_EQ(RunConfigDialog(nullptr, 0, t), 1);
+    EXPECT_EQ(back, 158);  // Cancel applied nothing
+
+    QTimer::singleShot(0, [&] {
+        QDialog* d = find();
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->findChild<QTabBar*>()->currentIndex(), 1);
+        d->findChild<QComboBox*>(QStringLiteral("1031"))->setCurrentIndex(3);  // パーティー
+        auto* slider = d->findChild<QSlider*>(QStringLiteral("1328"));
+        slider->setValue(7);
+        EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("1331"))->text(), QStringLiteral("200%"));
+        d->findChild<QPushButton*>(QStringLiteral("1"))->click();
+    });
+    EXPECT_EQ(RunConfigDialog(nullptr, 1, t), 1);
+    EXPECT_EQ(back, 243);
+    EXPECT_DOUBLE_EQ(GetGameSpeed(), 2.0);
+    SetGameSpeed(speed);
 }
 
 }  // namespace
