@@ -100,8 +100,11 @@ TEST_F(FrameTest, InputCounterNestsAndRefusesTheGameMenu) {
 
     TopState = 0;
     platform::ScriptedMessageBoxes boxes;
-    for (int id : {res::ID_NEW_GAME, res::ID_LOAD_GAME, res::ID_MOVIE}) frame->OnCommand(id);
-    EXPECT_EQ(boxes.Count(), 3u);
+    // The debug editors too: they would change what the holding window works on.
+    for (int id : {res::ID_NEW_GAME, res::ID_LOAD_GAME, res::ID_MOVIE, res::ID_DEBUG_SCENARIO,
+                   res::ID_DEBUG_GLOBAL, res::ID_DEBUG_ITEM})
+        frame->OnCommand(id);
+    EXPECT_EQ(boxes.Count(), 6u);
     EXPECT_EQ(TopState, 0);
 
     frame->EnablePartyWindow(true);
@@ -113,7 +116,7 @@ TEST_F(FrameTest, InputCounterNestsAndRefusesTheGameMenu) {
     EXPECT_TRUE(party->ControlsEnabled());
     frame->OnCommand(res::ID_MOVIE);
     EXPECT_EQ(TopState, 30);
-    EXPECT_EQ(boxes.Count(), 3u);
+    EXPECT_EQ(boxes.Count(), 6u);
     TopState = 0;
 }
 
