@@ -11,6 +11,7 @@
 #include "platform/byte_reader.h"
 #include "platform/byte_writer.h"
 #include "platform/sjis.h"
+#include "tools/gamedata/files.h"
 
 namespace qv::gamedata {
 namespace fs = std::filesystem;
@@ -42,12 +43,6 @@ std::vector<uint8_t> TitlePicture() {
         }
     }
     return WriteBmp8(kTitleSize, kTitleSize, colours, pixels);
-}
-
-bool WriteFile(const fs::path& p, const void* data, size_t size) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(static_cast<const char*>(data), std::streamsize(size));
-    return bool(out.flush());
 }
 
 fs::path OwnFolder() {
@@ -95,10 +90,6 @@ std::string WriteInstallInf(const std::string& iniFileName, const std::string& d
 }
 
 int CdBuildCommand(const Args& args) {
-    if (args.size() < 2 || args.size() > 3) {
-        std::fprintf(stderr, "usage: qvdata cd build GAMEDIR OUTDIR [PROGRAM]\n");
-        return 2;
-    }
     fs::path game = args[0], out = args[1];
     fs::path program = args.size() == 3 ? fs::path(args[2]) : OwnFolder() / "quorvan";
     std::error_code ec;
@@ -152,8 +143,9 @@ int CdBuildCommand(const Args& args) {
     uint64_t sizeMiB = (total + (1u << 20) - 1) / (1u << 20) + 1;
     std::string inf = WriteInstallInf(kIniFileName, kDefaultDir, kCdFolder, sizeMiB, folders, files);
     auto title = TitlePicture();
-    if (!WriteFile(out / "install.inf", inf.data(), inf.size()) ||
-        !WriteFile(out / "title.bmp", title.data(), title.size())) {
+    if (!WriteFileBytes(out / "install.inf",
+                        std::span(reinterpret_cast<const uint8_t*>(inf.data()), inf.size())) ||
+        !WriteFileBytes(out / "title.bmp", title)) {
         std::fprintf(stderr, "qvdata: cannot write into %s\n", out.c_str());
         return 1;
     }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <sstream>
+#include <string_view>
 
 #include "tools/gamedata/command_table.h"
 
@@ -33,7 +34,16 @@ int RunCommand(const Args& args) {
         for (const auto& c : table) std::fprintf(stderr, "  qvdata %s %s\n", c.words, c.usage);
         return 2;
     }
+    const size_t given = args.size() - bestWords;
+    if (given < best->minArgs || given > best->maxArgs) return Usage(best->words);
     return best->run(Args(args.begin() + long(bestWords), args.end()));
+}
+
+int Usage(const char* words) {
+    for (const auto& c : CommandTable())
+        if (std::string_view(c.words) == words)
+            std::fprintf(stderr, "usage: qvdata %s %s\n", c.words, c.usage);
+    return 2;
 }
 
 }  // namespace qv::gamedata

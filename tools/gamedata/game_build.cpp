@@ -9,6 +9,7 @@
 #include "field/catalogues.h"
 #include "field/items.h"
 #include "platform/sjis.h"
+#include "tools/gamedata/files.h"
 #include "tools/gamedata/pak_writer.h"
 
 namespace qv::gamedata {
@@ -17,18 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool ReadText(const fs::path& p, std::string& out) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
-bool WriteBytes(const fs::path& p, std::span<const uint8_t> bytes) {
-    std::ofstream o(p, std::ios::binary | std::ios::trunc);
-    o.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return bool(o);
-}
 
 using CatalogueCheck = std::function<bool(std::span<const uint8_t>, std::string&)>;
 
@@ -81,13 +70,13 @@ bool BuildDataLists(GameBuild& build, std::string* error) {
         {"area.lst", Check(ParseAreaCatalogue)},
     };
     auto convert = [&](const std::string& file, std::vector<uint8_t>& bytes) {
-        std::string text;
-        if (!ReadText(dir / file, text)) {
+        auto text = ReadFileText(dir / file);
+        if (!text) {
             if (error) *error = (dir / file).string() + ": missing";
             return false;
         }
         std::string why;
-        if (!ListTextToGame(text, bytes, &why)) {
+        if (!ListTextToGame(*text, bytes, &why)) {
             if (error) *error = (dir / file).string() + ": " + why;
             return false;
         }
@@ -144,7 +133,7 @@ bool RunGameBuild(GameBuild& build, std::string* error) {
             for (const auto& [name, bytes] : files) members.push_back({name, bytes});
             std::string why;
             auto pak = WritePak(members, &why);
-            if (!pak || !WriteBytes(build.out / (folder + ".pak"), *pak)) {
+            if (!pak || !WriteFileBytes(build.out / (folder + ".pak"), *pak)) {
                 if (error) *error = folder + ".pak: " + (pak ? "cannot write" : why);
                 return false;
             }
@@ -154,7 +143,7 @@ bool RunGameBuild(GameBuild& build, std::string* error) {
         }
         fs::create_directories(build.out / folder, ec);
         for (const auto& [name, bytes] : files) {
-            if (!WriteBytes(build.out / folder / name, bytes)) {
+            if (!WriteFileBytes(build.out / folder / name, bytes)) {
                 if (error) *error = "cannot write " + (build.out / folder / name).string();
                 return false;
             }
@@ -173,10 +162,7 @@ int GameBuildCommand(const Args& args) {
         else
             paths.push_back(a);
     }
-    if (paths.size() != 2) {
-        std::fprintf(stderr, "usage: qvdata game build SAMPLEDIR OUTDIR [--pack]\n");
-        return 2;
-    }
+    if (paths.size() != 2) return Usage("game build");
     build.source = paths[0];
     build.out = paths[1];
     std::string error;

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "tools/gamedata/files.h"
 #include "tools/gamedata/game_build.h"
 #include "tools/gamedata/map_files.h"
 #include "tools/gamedata/model_shapes.h"
@@ -20,16 +21,15 @@ bool BuildSampleMaps(GameBuild& build, std::string* error) {
         if (e.is_regular_file() && e.path().extension() == ".txt") sources.push_back(e.path());
     std::sort(sources.begin(), sources.end());
     for (const auto& src : sources) {
-        std::ifstream in(src, std::ios::binary);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto text = ReadFileText(src);
         std::string name = src.stem().string();
         std::transform(name.begin(), name.end(), name.begin(),
                        [](unsigned char c) { return char(std::toupper(c)); });
         MapPicture picture;
         MapFileSet files;
         std::string why;
-        if (!in.good() && !in.eof()) why = "cannot read";
-        if (why.empty() && ParseMapText(text, picture, &why)) {
+        if (!text) why = "cannot read";
+        if (why.empty() && ParseMapText(*text, picture, &why)) {
             ApplyModelRamps(picture.palette);  // models keep their colours on every map
             BuildMapFiles(picture, files, &why);
         }

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/byte_reader.h"
+#include "tools/gamedata/files.h"
 
 namespace qv::gamedata {
 
@@ -41,18 +42,12 @@ private:
     std::vector<TileBytes> tiles_;
 };
 
-std::optional<std::vector<uint8_t>> ReadFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // NAME.EXT in dir, letter case of the extension ignored.
 std::optional<std::vector<uint8_t>> ReadMapFile(const std::filesystem::path& dir, const std::string& name,
                                                 const std::string& ext) {
     for (const auto& e : {ext, std::string(".") + char(std::tolower(ext[1])) + char(std::tolower(ext[2])) +
                                    char(std::tolower(ext[3]))})
-        if (auto f = ReadFile(dir / (name + e))) return f;
+        if (auto f = ReadFileBytes(dir / (name + e))) return f;
     return std::nullopt;
 }
 
@@ -102,9 +97,7 @@ bool WriteMapFiles(const std::filesystem::path& dir, const std::string& name, co
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     for (const auto& [ext, bytes] : parts) {
-        std::ofstream o(dir / (name + ext), std::ios::binary | std::ios::trunc);
-        o.write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
-        if (!o) {
+        if (!WriteFileBytes(dir / (name + ext), *bytes)) {
             if (error) *error = "cannot write " + (dir / (name + ext)).string();
             return false;
         }
@@ -113,11 +106,7 @@ bool WriteMapFiles(const std::filesystem::path& dir, const std::string& name, co
 }
 
 int MapBuildCommand(const std::vector<std::string>& args) {
-    if (args.size() != 3) {
-        std::fprintf(stderr, "usage: qvdata map build MAP.txt MAPDIR NAME\n");
-        return 2;
-    }
-    auto text = ReadFile(args[0]);
+    auto text = ReadFileBytes(args[0]);
     if (!text) {
         std::fprintf(stderr, "cannot read %s\n", args[0].c_str());
         return 1;
@@ -134,10 +123,6 @@ int MapBuildCommand(const std::vector<std::string>& args) {
 }
 
 int MapRenderCommand(const std::vector<std::string>& args) {
-    if (args.size() != 3) {
-        std::fprintf(stderr, "usage: qvdata map render MAPDIR NAME OUT.png\n");
-        return 2;
-    }
     const std::filesystem::path dir = args[0];
     auto ptb = ReadMapFile(dir, args[1], ".PTB");
     auto mpb = ReadMapFile(dir, args[1], ".MPB");

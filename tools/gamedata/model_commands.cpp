@@ -56,10 +56,7 @@ int ModelShapeCommand(const Args& args) {
                                                            {"marker", ShapeKind::Marker},
                                                            {"shadow", ShapeKind::Shadow},
                                                            {"well", ShapeKind::Well}};
-    if (args.size() != 3 || !kinds.count(args[0])) {
-        std::fprintf(stderr, "usage: qvdata model figure|door|box|marker|shadow|well CHRDIR NAME\n");
-        return 2;
-    }
+    if (!kinds.count(args[0])) return Usage("model");
     std::string name = Upper(args[2]);
     if (!WriteCharacterFiles(args[1], CharacterFileBytes(name, MakeShape(kinds.at(args[0]), name)))) {
         std::fprintf(stderr, "qvdata: cannot write %s in %s\n", name.c_str(), args[1].c_str());
@@ -69,10 +66,6 @@ int ModelShapeCommand(const Args& args) {
 }
 
 int ModelSampleCommand(const Args& args) {
-    if (args.size() != 1) {
-        std::fprintf(stderr, "usage: qvdata model sample CHRDIR\n");
-        return 2;
-    }
     if (!WriteCharacterFiles(args[0], SampleCharacterFiles())) {
         std::fprintf(stderr, "qvdata: cannot write the sample characters in %s\n", args[0].c_str());
         return 1;
@@ -81,10 +74,6 @@ int ModelSampleCommand(const Args& args) {
 }
 
 int ModelPaletteCommand(const Args& args) {
-    if (args.size() != 1) {
-        std::fprintf(stderr, "usage: qvdata model palette GAMEDIR\n");
-        return 2;
-    }
     fs::path data = fs::path(args[0]) / "data";
     bool ok = WriteCharacterFiles(data.string(), ModelTableFiles());
     if (!ok) std::fprintf(stderr, "qvdata: cannot write the tables in %s\n", data.string().c_str());
@@ -94,10 +83,6 @@ int ModelPaletteCommand(const Args& args) {
 // Draws the model through the field renderer: the top row turned to four facings at the
 // given frame, the bottom row four frames of its animation, then the picture doubled.
 int RenderModelCommand(const Args& args) {
-    if (args.size() < 2 || args.size() > 4) {
-        std::fprintf(stderr, "usage: qvdata render-model X.MIM OUT.png [FRAME [SCALE]]\n");
-        return 2;
-    }
     fs::path mimPath = fs::absolute(args[0]);
     // The game folder holds CHR; the descriptor's name is its path under CHR.
     fs::path game;

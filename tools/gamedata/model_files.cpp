@@ -142,10 +142,4 @@ std::vector<uint8_t> WriteMim(const MimDescriptor& mim) {
     return o.Take();
 }
 
-bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return bool(f);
-}
-
 }  // namespace qv::gamedata

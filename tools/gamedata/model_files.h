@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/model_cache.h"
+#include "tools/gamedata/files.h"
 
 namespace qv::gamedata {
 
@@ -56,7 +57,5 @@ struct MimDescriptor {
     std::array<std::array<bool, 256>, 5> events{};
 };
 std::vector<uint8_t> WriteMim(const MimDescriptor& mim);
-
-bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace qv::gamedata

@@ -10,6 +10,7 @@
 #include "engine/pak.h"
 #include "platform/byte_reader.h"
 #include "platform/sjis.h"
+#include "tools/gamedata/files.h"
 #include "tools/gamedata/lzss.h"
 
 namespace qv::gamedata {
@@ -18,18 +19,6 @@ namespace {
 std::nullopt_t Fail(std::string* error, std::string why) {
     if (error) *error = std::move(why);
     return std::nullopt;
-}
-
-std::optional<std::vector<uint8_t>> ReadFileBytes(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-bool WriteFileBytes(const std::filesystem::path& p, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return bool(out.flush());
 }
 
 }  // namespace
@@ -106,10 +95,6 @@ std::optional<std::vector<uint8_t>> ExtractPakMember(const std::vector<uint8_t>&
 }
 
 int RunPackCreate(const Args& args) {
-    if (args.size() < 2) {
-        std::fprintf(stderr, "usage: qvdata pack create OUT.pak FILE...\n");
-        return 2;
-    }
     std::vector<PakMember> members;
     for (size_t k = 1; k < args.size(); ++k) {
         auto bytes = ReadFileBytes(args[k]);
@@ -150,10 +135,6 @@ std::optional<std::vector<PakListing>> LoadListing(const std::string& path,
 }  // namespace
 
 int RunPackList(const Args& args) {
-    if (args.size() != 1) {
-        std::fprintf(stderr, "usage: qvdata pack list X.pak\n");
-        return 2;
-    }
     std::vector<uint8_t> pak;
     auto list = LoadListing(args[0], pak);
     if (!list) return 1;
@@ -164,10 +145,6 @@ int RunPackList(const Args& args) {
 }
 
 int RunPackExtract(const Args& args) {
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: qvdata pack extract X.pak MEMBER\n");
-        return 2;
-    }
     std::vector<uint8_t> pak;
     auto list = LoadListing(args[0], pak);
     if (!list) return 1;

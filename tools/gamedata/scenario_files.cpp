@@ -9,6 +9,7 @@
 
 #include "platform/byte_writer.h"
 #include "platform/sjis.h"
+#include "tools/gamedata/files.h"
 #include "tools/gamedata/script_asm.h"
 
 namespace qv::gamedata {
@@ -302,24 +303,19 @@ ScenarioFiles BuildScenarioFiles(std::string_view text) {
 }
 
 int ScenarioBuildCommand(const Args& a) {
-    if (a.size() != 3) return 2;
-    std::ifstream in(a[0], std::ios::binary);
-    if (!in) {
+    auto text = ReadFileText(a[0]);
+    if (!text) {
         std::fprintf(stderr, "cannot read %s\n", a[0].c_str());
         return 1;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    auto r = BuildScenarioFiles(text);
+    auto r = BuildScenarioFiles(*text);
     if (!r.error.empty()) {
         std::fprintf(stderr, "%s: %s\n", a[0].c_str(), r.error.c_str());
         return 1;
     }
     std::filesystem::create_directories(a[1]);
-    for (const auto& [ext, bytes] : r.files) {
-        std::ofstream out(std::filesystem::path(a[1]) / (a[2] + ext), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        if (!out) return 1;
-    }
+    for (const auto& [ext, bytes] : r.files)
+        if (!WriteFileBytes(std::filesystem::path(a[1]) / (a[2] + ext), bytes)) return 1;
     return 0;
 }
 
@@ -333,9 +329,7 @@ bool BuildScenarios(GameBuild& build, std::string* error) {
     if (!std::filesystem::is_directory(dir, ec)) return true;  // a game without scenarios yet
     for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
         if (entry.path().extension() != ".txt") continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::string text((std::istreambuf_iterator<char>(in)), {});
-        auto r = BuildScenarioFiles(text);
+        auto r = BuildScenarioFiles(ReadFileText(entry.path()).value_or(std::string()));
         if (!r.error.empty()) {
             *error = entry.path().filename().string() + ": " + r.error;
             return false;

@@ -14,6 +14,7 @@
 #include "platform/byte_writer.h"
 #include "platform/sjis.h"
 #include "tools/gamedata/commands.h"
+#include "tools/gamedata/files.h"
 
 namespace qv::gamedata {
 namespace {
@@ -579,32 +580,26 @@ std::string DisassembleScript(const std::vector<uint8_t>& c, size_t start, size_
 }
 
 int ScriptAsmCommand(const Args& a) {
-    if (a.size() != 2) return 2;
-    std::ifstream in(a[0], std::ios::binary);
-    if (!in) {
+    auto text = ReadFileText(a[0]);
+    if (!text) {
         std::fprintf(stderr, "cannot read %s\n", a[0].c_str());
         return 1;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    auto r = AssembleScript(text);
+    auto r = AssembleScript(*text);
     if (!r.error.empty()) {
         std::fprintf(stderr, "%s: %s\n", a[0].c_str(), r.error.c_str());
         return 1;
     }
-    std::ofstream out(a[1], std::ios::binary);
-    out.write(reinterpret_cast<const char*>(r.code.data()), std::streamsize(r.code.size()));
-    return out ? 0 : 1;
+    return WriteFileBytes(a[1], r.code) ? 0 : 1;
 }
 
 int ScriptDisCommand(const Args& a) {
-    if (a.size() != 1) return 2;
-    std::ifstream in(a[0], std::ios::binary);
-    if (!in) {
+    auto code = ReadFileBytes(a[0]);
+    if (!code) {
         std::fprintf(stderr, "cannot read %s\n", a[0].c_str());
         return 1;
     }
-    std::vector<uint8_t> code((std::istreambuf_iterator<char>(in)), {});
-    std::fputs(DisassembleScript(code).c_str(), stdout);
+    std::fputs(DisassembleScript(*code).c_str(), stdout);
     return 0;
 }
 

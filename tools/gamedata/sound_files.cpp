@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/byte_writer.h"
+#include "tools/gamedata/files.h"
 #include "tools/gamedata/model_files.h"
 
 namespace qv::gamedata {
@@ -257,14 +258,6 @@ std::optional<MidiSongSpec> ParseSongText(std::string_view text, std::string* er
 
 namespace {
 
-std::optional<std::string> ReadText(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The entries of a list file: first words of lines that are neither empty nor comments.
 std::vector<std::string> ListEntries(const std::string& text) {
     std::vector<std::string> out;
@@ -306,8 +299,8 @@ bool BuildSampleSounds(const std::filesystem::path& sampleDir, const std::filesy
         if (error) *error = why;
         return false;
     };
-    auto waveList = ReadText(sampleDir / "data" / "wave.lst");
-    auto midiList = ReadText(sampleDir / "data" / "midi.lst");
+    auto waveList = ReadFileText(sampleDir / "data" / "wave.lst");
+    auto midiList = ReadFileText(sampleDir / "data" / "midi.lst");
     if (!waveList || !midiList) return fail("cannot read the sample's wave.lst and midi.lst");
     for (const std::string& entry : ListEntries(*waveList)) {
         auto samples = SynthesizeEffect(LowerStem(entry), 22050);
@@ -316,7 +309,7 @@ bool BuildSampleSounds(const std::filesystem::path& sampleDir, const std::filesy
     }
     for (const std::string& entry : ListEntries(*midiList)) {
         auto source = sampleDir / "music" / (LowerStem(entry) + ".txt");
-        auto text = ReadText(source);
+        auto text = ReadFileText(source);
         if (!text) return fail("cannot read " + source.string());
         std::string why;
         auto song = ParseSongText(*text, &why);
@@ -329,10 +322,6 @@ bool BuildSampleSounds(const std::filesystem::path& sampleDir, const std::filesy
 }
 
 int SoundBuildCommand(const Args& args) {
-    if (args.size() != 2 && args.size() != 3) {
-        std::fprintf(stderr, "usage: qvdata sound build SAMPLEDIR GAMEDIR [PROGRAMDIR]\n");
-        return 2;
-    }
     std::string error;
     if (!BuildSampleSounds(args[0], args[1], args.size() == 3 ? args[2] : std::string(), &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
@@ -342,10 +331,6 @@ int SoundBuildCommand(const Args& args) {
 }
 
 int WaveEffectCommand(const Args& args) {
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: qvdata wave effect NAME OUT.wav\n");
-        return 2;
-    }
     auto samples = SynthesizeEffect(args[0], 22050);
     if (samples.empty()) {
         std::fprintf(stderr, "unknown effect %s (step, door, box, cursor, menu)\n", args[0].c_str());
@@ -359,11 +344,7 @@ int WaveEffectCommand(const Args& args) {
 }
 
 int MidiBuildCommand(const Args& args) {
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: qvdata midi build SONG.txt OUT.mid\n");
-        return 2;
-    }
-    auto text = ReadText(args[0]);
+    auto text = ReadFileText(args[0]);
     if (!text) {
         std::fprintf(stderr, "cannot read %s\n", args[0].c_str());
         return 1;
