@@ -225,10 +225,11 @@ void CGameApp::OnIdle(int count) {
     if (count == 0 && frame_) frame_->UpdateCommandUI();
 }
 
-void CGameApp::BeforeEvent(QObject*, QEvent* event, int depth) {
+void CGameApp::BeforeEvent(QObject* receiver, QEvent* event, int depth) {
     // Only events our own loop hands out: not those a handler sends on, not those of a modal
-    // dialog's or message box's loop, none inside a tick.
+    // dialog's or message box's loop, none inside a tick, and not the loop's own wake-ups.
     if (!running_ || quit_ || inTick_ || depth != 1) return;
+    if (receiver == frameWaker_.get()) return;
     if (QThread::currentThread()->loopLevel() != 0) return;
     ++eventsThisPass_;
     const auto t = event->type();
@@ -236,8 +237,25 @@ void CGameApp::BeforeEvent(QObject*, QEvent* event, int depth) {
     if (rhythm_.BeforeEvent(t == QEvent::MouseMove || t == QEvent::HoverMove)) RunTick();
 }
 
+namespace {
+
+// Wakes the resting loop once a display frame; its timer events are none of the game's.
+class FrameWaker : public QObject {
+public:
+    FrameWaker() { startTimer(kFrameMs, Qt::PreciseTimer); }
+
+protected:
+    void timerEvent(QTimerEvent*) override {}
+
+private:
+    static constexpr int kFrameMs = 16;
+};
+
+}  // namespace
+
 int CGameApp::Run() {
     running_ = true;
+    frameWaker_ = std::make_unique<FrameWaker>();
     bool idle = false;
     int idleCount = 0;
     while (!quit_) {
@@ -256,7 +274,12 @@ int CGameApp::Run() {
         }
         OnIdle(idleCount++);
         RunTick();
+        // The queue was empty: rest until input comes or the next frame is due instead of
+        // spinning. Game time follows the clock, not the number of ticks, so nothing plays
+        // differently for it.
+        if (!quit_) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+    frameWaker_.reset();
     running_ = false;
     frame_.reset();
     gMainFrame = nullptr;

@@ -84,6 +84,7 @@ private:
 
     std::unique_ptr<CMainWnd> frame_;
     std::unique_ptr<platform::SingleInstanceListener> instance_;
+    std::unique_ptr<QObject> frameWaker_;  // wakes the resting loop when the next frame is due
     LoopRhythm rhythm_;
     bool running_ = false;
     bool quit_ = false;

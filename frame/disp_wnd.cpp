@@ -127,11 +127,29 @@ void CDispWnd::BuildFrame(int originX, int originY) {
     if (color_.empty()) return;
     originX = std::clamp(originX, 0, kFieldBufferWidth - kFieldViewWidth);
     originY = std::clamp(originY, 0, kFieldBufferHeight - kFieldViewHeight);
+    builtFrom_.resize(size_t(kFieldViewWidth) * kFieldViewHeight);
     for (int y = 0; y < kFieldViewHeight; ++y) {
         const uint8_t* src = color_.data() + size_t(originY + y) * kFieldBufferWidth + originX;
+        std::memcpy(builtFrom_.data() + size_t(y) * kFieldViewWidth, src, kFieldViewWidth);
         auto* dst = reinterpret_cast<uint32_t*>(frame_.scanLine(y));
         for (int x = 0; x < kFieldViewWidth; ++x) dst[x] = colorTable_[src[x]];
     }
+    builtTable_ = colorTable_;
+    builtX_ = originX;
+    builtY_ = originY;
+}
+
+bool CDispWnd::FrameUpToDate(int originX, int originY) const {
+    if (color_.empty() || builtFrom_.empty()) return false;
+    originX = std::clamp(originX, 0, kFieldBufferWidth - kFieldViewWidth);
+    originY = std::clamp(originY, 0, kFieldBufferHeight - kFieldViewHeight);
+    if (originX != builtX_ || originY != builtY_ || builtTable_ != colorTable_) return false;
+    for (int y = 0; y < kFieldViewHeight; ++y) {
+        const uint8_t* src = color_.data() + size_t(originY + y) * kFieldBufferWidth + originX;
+        if (std::memcmp(builtFrom_.data() + size_t(y) * kFieldViewWidth, src, kFieldViewWidth) != 0)
+            return false;
+    }
+    return true;
 }
 
 void CDispWnd::ClearScreen() {
@@ -151,6 +169,8 @@ void CDispWnd::Present() {
         ScrollX = sx;
         ScrollY = sy;
     }
+    // The same picture again: the window already shows it.
+    if (FrameUpToDate(ScrollX, ScrollY)) return;
     BuildFrame(ScrollX, ScrollY);
     surface_->repaint();
 }

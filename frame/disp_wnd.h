@@ -101,6 +101,8 @@ private:
     void RecomputePalette();
     // Turns the 640 x 400 window at the origin into the shown frame.
     void BuildFrame(int originX, int originY);
+    // True when the window at the origin and the colours are what the shown frame was built from.
+    bool FrameUpToDate(int originX, int originY) const;
     bool Showable() const;
     void ClearCheckUnlessSecondary(bool secondaryDown);
 
@@ -111,6 +113,10 @@ private:
     FieldColorState colors_;
     WalkInput walk_;
     QImage frame_;
+    // What frame_ was built from, so a present of an unchanged picture costs a comparison only.
+    std::vector<uint8_t> builtFrom_;
+    std::array<uint32_t, 256> builtTable_{};
+    int builtX_ = -1, builtY_ = -1;
     QRect zoomSource_;  // set while the zoom pulse stretches a part of the buffer
     bool secondaryDown_ = false;
     bool pointerInView_ = false;

@@ -67,6 +67,17 @@ fs::path GameFolder() {
     return ec ? fs::path(".") : cwd;
 }
 
+fs::path ChooseGameFolder(const fs::path& programFolder) {
+    std::error_code ec;
+    if (!programFolder.empty()) {
+        auto data = ResolveUnder(programFolder, "DATA", false);
+        auto pack = ResolveUnder(programFolder, "DATA.PAK", false);
+        if ((data && fs::is_directory(*data, ec)) || (pack && fs::is_regular_file(*pack, ec))) return programFolder;
+    }
+    auto cwd = fs::current_path(ec);
+    return ec ? fs::path(".") : cwd;
+}
+
 bool IsSafeRelativePath(std::string_view p) {
     if (p.empty()) return false;
     if (p[0] == '\\' || p[0] == '/') return false;

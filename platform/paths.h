@@ -11,6 +11,9 @@ namespace qv::platform {
 // The folder game paths resolve under; the working directory until set.
 void SetGameFolder(const std::filesystem::path& folder);
 std::filesystem::path GameFolder();
+// The folder a started game plays from: the program's own when it holds the game's data (an
+// installed game started from any folder), else the working folder.
+std::filesystem::path ChooseGameFolder(const std::filesystem::path& programFolder);
 
 // True when the path is relative, has no "." or ".." part, no drive letter and no empty part.
 bool IsSafeRelativePath(std::string_view gamePath);

@@ -3,8 +3,10 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -327,6 +329,15 @@ SoundDeviceOpener SetSoundDeviceOpener(SoundDeviceOpener opener) {
     auto previous = std::move(gOpener);
     gOpener = std::move(opener);
     return previous;
+}
+
+namespace {
+void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+}  // namespace
+
+void QuietSoundLibraries() {
+    setenv("ALSOFT_LOGLEVEL", "0", 0);
+    snd_lib_error_set_handler(IgnoreAlsaMessage);
 }
 
 }  // namespace qv::platform

@@ -145,4 +145,8 @@ using SoundDeviceOpener = std::function<std::shared_ptr<SoundDevice>()>;
 // Replaces how AcquireSoundDevice opens a device; an empty function restores the default.
 SoundDeviceOpener SetSoundDeviceOpener(SoundDeviceOpener opener);
 
+// Keeps the sound libraries from talking on the terminal about a missing device: the game asks
+// the player itself. A log level the player set stays.
+void QuietSoundLibraries();
+
 }  // namespace qv::platform

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only those that are missing.
 set -euo pipefail
-pkgs=(qt6-base-dev libopenal-dev libfluidsynth-dev timgm6mb-soundfont
+pkgs=(qt6-base-dev qt6-translations-l10n libopenal-dev libasound2-dev libfluidsynth-dev timgm6mb-soundfont
       libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
       fonts-vlgothic libgtest-dev libgmock-dev libbenchmark-dev ninja-build cmake ccache mold
       pkg-config g++ "$@")

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QDialog>
+#include <QMessageBox>
 #include <QMenu>
 #include <QTimer>
 #include <filesystem>
@@ -16,12 +18,27 @@
 #include "frame/settings.h"
 #include "platform/message_box.h"
 #include "platform/single_instance.h"
+#include "platform/widgets/desktop_session.h"
 #include "support/temp_dir.h"
 
 namespace qv {
 namespace {
 
 using platform::Answer;
+
+TEST(DesktopSession, StandardButtonsReadInJapanese) {
+    test::EnsureGameApplication();
+    platform::InstallJapaneseTexts();
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel | QMessageBox::Retry |
+                           QMessageBox::Ignore | QMessageBox::Abort);
+    const std::pair<QMessageBox::StandardButton, const char*> want[] = {
+        {QMessageBox::Yes, "はい"},   {QMessageBox::No, "いいえ"}, {QMessageBox::Cancel, "キャンセル"},
+        {QMessageBox::Retry, "再試行"}, {QMessageBox::Ignore, "無視"}, {QMessageBox::Abort, "中止"},
+    };
+    for (const auto& [button, text] : want)
+        EXPECT_TRUE(box.button(button)->text().startsWith(QString::fromUtf8(text))) << box.button(button)->text().toStdString();
+}
 
 TEST(LoopRhythm, TicksBeforeEvery33rdEventAndEveryMouseMove) {
     struct Case {

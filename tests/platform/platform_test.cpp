@@ -92,6 +92,22 @@ TEST(Paths, SafeRelativePathRules) {
     for (const auto& c : cases) EXPECT_EQ(IsSafeRelativePath(c.path), c.safe) << c.path;
 }
 
+TEST(Paths, AnInstalledGamePlaysFromItsOwnFolderWhereverItIsStarted) {
+    test::TempDir dir;
+    const auto installed = dir.path() / "game", elsewhere = dir.path() / "elsewhere", packed = dir.path() / "packed";
+    std::filesystem::create_directories(installed / "Data");
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::create_directories(packed);
+    std::ofstream(packed / "data.pak") << "x";
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(elsewhere);
+    EXPECT_EQ(platform::ChooseGameFolder(installed), installed);  // the data folder in any case
+    EXPECT_EQ(platform::ChooseGameFolder(packed), packed);        // or its pack file
+    EXPECT_EQ(platform::ChooseGameFolder(elsewhere / "nothing"), std::filesystem::current_path());
+    EXPECT_EQ(platform::ChooseGameFolder({}), std::filesystem::current_path());
+    std::filesystem::current_path(cwd);
+}
+
 TEST(Paths, ResolvesIgnoringCase) {
     test::TempDir dir;
     std::filesystem::create_directories(dir.path() / "map");

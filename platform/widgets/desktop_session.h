@@ -1,0 +1,14 @@
+#pragma once
+// What a program with windows sets up around its Qt application.
+
+namespace qv::platform {
+
+// Before the Qt application exists: a private runtime folder when the session names none (Qt
+// would make the same one and warn about it on every start), and quiet sound libraries.
+void PrepareDesktopSession();
+
+// Once it exists: Qt's own Japanese texts, so standard buttons read in Japanese beside the
+// game's questions. Without the translations installed the buttons stay as Qt has them.
+void InstallJapaneseTexts();
+
+}  // namespace qv::platform
