@@ -1,4 +1,5 @@
 #include "tools/gamedata/book_pictures.h"
+#include "tools/gamedata/effect_build.h"
 #include "tools/gamedata/face_pictures.h"
 #include "tools/gamedata/game_build.h"
 #include "tools/gamedata/map_files.h"
@@ -12,6 +13,7 @@ std::span<const GameBuildStep> GameBuildSteps() {
     static const GameBuildStep steps[] = {
         {"data lists and catalogues", BuildDataLists},
         {"character models", BuildCharacterModels},
+        {"battle effects", BuildBattleEffects},
         {"field maps", BuildSampleMaps},
         {"scenario files", BuildScenarios},
         {"face pictures", BuildFacePictures},
