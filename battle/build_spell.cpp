@@ -5,6 +5,9 @@
 
 #include "battle/build_util.h"
 #include "battle/formulas.h"
+#include "engine/battle_renderer.h"
+#include "engine/memory.h"
+#include "engine/model_triangles.h"
 #include "engine/fixed.h"
 #include "engine/lists.h"
 #include "engine/model_cache.h"
@@ -29,7 +32,16 @@ int SpellProficiency(int side, int index, int group) {
     return std::clamp(p, 0, 999);
 }
 
-void SetStageFloor(int n) { (void)n; }
+void SetStageFloor(int n) {
+    std::string_view name = StageTopList.Name(n);
+    TimEntry* floor = name.empty() ? nullptr : TimLoad(name);
+    if (!floor) return;
+    if (floor->pixels) {
+        ScopedLock texels(floor->pixels);
+        SetFloorTexture(std::span<const uint8_t>(texels.p, MemSize(floor->pixels)));
+    }
+    TimRelease(floor);
+}
 
 Point3 ModelPosition(const BattlerRefs& b) { return {b.model->x, b.model->y, b.model->z}; }
 

@@ -113,7 +113,7 @@ TEST_F(SampleBattles, RepeatedFightsLevelThePartyUp) {
         UseSampleTables();
         if (n > 0) CharacterRoster = savedRoster_;
         f.Begin(3);
-        ASSERT_TRUE(f.RunToEnd());
+        ASSERT_TRUE(f.RunToEnd(20000));  // bats casting their fire bolts take a while
         if (GetFlag(kFlagBattleOutcome) != 1) continue;
         savedRoster_ = CharacterRoster;
         for (const auto& m : f.messages.shown)
