@@ -1,3 +1,4 @@
+#include "tools/gamedata/battle_art.h"
 #include "tools/gamedata/book_pictures.h"
 #include "tools/gamedata/effect_build.h"
 #include "tools/gamedata/face_pictures.h"
@@ -12,6 +13,7 @@ namespace qv::gamedata {
 std::span<const GameBuildStep> GameBuildSteps() {
     static const GameBuildStep steps[] = {
         {"data lists and catalogues", BuildDataLists},
+        {"battle pictures", BuildBattleArt},
         {"character models", BuildCharacterModels},
         {"battle effects", BuildBattleEffects},
         {"field maps", BuildSampleMaps},

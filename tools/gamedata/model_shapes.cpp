@@ -429,6 +429,26 @@ CharacterFileSet MakeDenseFigure(const std::string& name, int triangles) {
     return s;
 }
 
+CharacterFileSet MakeFigure(const Outfit& outfit) {
+    CharacterFileSet s = Figure(outfit, 1);
+    s.tim = ModelTexture();
+    return s;
+}
+
+void AddPaintedBox(TmdModel& model, std::array<double, 3> centre, std::array<double, 3> half, Ramp ramp) {
+    Builder b{std::move(model)};
+    b.Box({centre[0], centre[1], centre[2]}, {half[0], half[1], half[2]}, Band(ramp));
+    model = std::move(b.m);
+}
+
+void AddAttachMarker(TmdModel& model, int slot, std::array<double, 3> apex, std::array<double, 3> a,
+                     std::array<double, 3> b, std::array<double, 3> normal) {
+    Builder m{std::move(model)};
+    m.Marker(slot, {apex[0], apex[1], apex[2]}, {a[0], a[1], a[2]}, {b[0], b[1], b[2]},
+             {normal[0], normal[1], normal[2]});
+    model = std::move(m.m);
+}
+
 CharacterFiles CharacterFileBytes(const std::string& name, const CharacterFileSet& set) {
     CharacterFiles out;
     out[name + ".TMD"] = WriteTmd(set.tmd);

@@ -47,6 +47,14 @@ CharacterFileSet MakeShape(ShapeKind kind, const std::string& name);
 // A figure of about `triangles` triangles (its boxes cut into strips), for measuring draws.
 CharacterFileSet MakeDenseFigure(const std::string& name, int triangles);
 
+// The sample's walking figure in an outfit, with its key shapes and texture.
+CharacterFileSet MakeFigure(const Outfit& outfit);
+// Adds to a model a box of six faces painted with a ramp's band.
+void AddPaintedBox(TmdModel& model, std::array<double, 3> centre, std::array<double, 3> half, Ramp ramp);
+// Adds an attachment frame for a slot: the apex and the two ends of the short edge.
+void AddAttachMarker(TmdModel& model, int slot, std::array<double, 3> apex, std::array<double, 3> a,
+                     std::array<double, 3> b, std::array<double, 3> normal);
+
 // File name -> bytes.
 using CharacterFiles = std::map<std::string, std::vector<uint8_t>>;
 // NAME.TMD, .TIM, .MIM and, with key shapes, .VDF and .NDF.
