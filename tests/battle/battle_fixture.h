@@ -190,8 +190,9 @@ struct BattleFixture {
     }
 
     void Begin(int formation) { GameBattlePort().BeginBattle(formation); }
-    // Steps until the battle ends; false if it did not within the limit.
-    bool RunToEnd(int limit = 5000) {
+    // Steps until the battle ends; false if it did not within the limit (a weak party shown
+    // blow by blow takes a few thousand frames).
+    bool RunToEnd(int limit = 20000) {
         for (int i = 0; i < limit; ++i)
             if (GameBattlePort().Step()) return true;
         std::fprintf(stderr, "battle still in state %d, action type %d of side %d at command %d\n", BattleState,

@@ -316,7 +316,7 @@ TimImage LabelFont(int ramp) {
 
 MimDescriptor BattlePose(int variant, bool figure) {
     MimDescriptor m;
-    m.speed = 100;
+    m.speed = 150;  // a frame and a half per world step: blows land briskly
     auto none = Curve([](int) { return 0; });
     auto wave = [](double amplitude, int period) {
         return Curve([=](int f) { return amplitude * std::sin(2 * kPi * f / period); });
