@@ -4,8 +4,10 @@
 // read the walking input. The field view window owns the buffers and lends them here when it is
 // created; tests lend buffers of their own.
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "platform/rect.h"
 #include "platform/surface8.h"
 
 namespace qv {
@@ -81,6 +83,6 @@ struct LeaderAim {
     int angleDelta = 0;  // -128 .. 127
     uint8_t facing = 0;
 };
-bool AimFromLeader(int tileX, int tileY, LeaderAim* out);
+std::optional<LeaderAim> AimFromLeader(Point tile);
 
 }  // namespace qv

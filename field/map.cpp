@@ -381,15 +381,9 @@ bool IsCameraFollowing() { return State().following; }
 ScreenTilePoint GetCameraPoint() { return State().point; }
 ScreenTilePoint GetCameraTarget() { return State().target; }
 
-void GetViewOrigin(int* column, int* row) {
-    if (column) *column = State().originColumn;
-    if (row) *row = State().originRow;
-}
+Point GetViewOrigin() { return {State().originColumn, State().originRow}; }
 
-void GetScrollPixelOffset(int* px, int* py) {
-    if (px) *px = State().fractionX >> 12;
-    if (py) *py = State().fractionY >> 12;
-}
+Point GetScrollPixelOffset() { return {State().fractionX >> 12, State().fractionY >> 12}; }
 
 int IsOutsideInnerView(int32_t x, int32_t y, int32_t z) {
     const auto& s = State();
@@ -437,15 +431,13 @@ uint16_t GetFloorType(int32_t x, int32_t y, int layer) {
     return platform::GetU16(CellRecord(x, y) + (layer == 0 ? 12 : 14));
 }
 
-void ScreenToWorld(int column, int row, int32_t z, int32_t* x, int32_t* y, int32_t* zOut) {
+FixedVector ScreenToWorld(int column, int row, int32_t z) {
     const auto& s = State();
     int64_t c = int64_t(column) + s.originColumn;
     int64_t r = int64_t(row) + s.originRow;
     int64_t d = ((r - 126) * 0x8000 + z) * 4;
     int64_t e = c * kOne;
-    if (x) *x = int32_t((e + d) / 4);
-    if (y) *y = int32_t((d - e) / 4 + 64 * int64_t(kOne));
-    if (zOut) *zOut = z;
+    return {int32_t((e + d) / 4), int32_t((d - e) / 4 + 64 * int64_t(kOne)), z};
 }
 
 }  // namespace qv

@@ -11,6 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/fixed.h"
+#include "platform/rect.h"
+
 namespace qv {
 
 struct SceneObject;
@@ -99,9 +102,11 @@ void ForceBackgroundRedraw();
 bool IsCameraFollowing();
 ScreenTilePoint GetCameraPoint();
 ScreenTilePoint GetCameraTarget();
-void GetViewOrigin(int* column, int* row);
+// The absolute tile (x column, y row) at the view's top left.
+Point GetViewOrigin();
 
-void GetScrollPixelOffset(int* px, int* py);
+// The pixels the view is scrolled past its origin tile.
+Point GetScrollPixelOffset();
 int IsOutsideInnerView(int32_t x, int32_t y, int32_t z);
 int IsOutsideDrawArea(int32_t x, int32_t y, int32_t z);
 
@@ -112,6 +117,6 @@ int32_t GetGroundHeight(int32_t x, int32_t y, int layer);
 int TestStep(int32_t x, int32_t y, int direction, int layer);
 uint16_t GetFloorType(int32_t x, int32_t y, int layer);
 // column, row: whole tiles of the view; the world point at height z under them.
-void ScreenToWorld(int column, int row, int32_t z, int32_t* x, int32_t* y, int32_t* zOut);
+FixedVector ScreenToWorld(int column, int row, int32_t z);
 
 }  // namespace qv

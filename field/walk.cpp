@@ -399,18 +399,18 @@ void PullBack(SceneObject& o, Velocity& v) {
     if ((blocked[1] && v.y > 0) || (blocked[3] && v.y < 0)) v.y = 0;
 }
 
-bool AimFromLeader(int tileX, int tileY, LeaderAim* out) {
+std::optional<LeaderAim> AimFromLeader(Point tile) {
     const int leader = PartyIds[0];
-    if (leader < 0 || leader >= kCharacterCount || !out) return false;
+    if (leader < 0 || leader >= kCharacterCount) return std::nullopt;
     const ActorRecord& a = PartyActors[size_t(leader)];
-    if (!a.object) return false;
+    if (!a.object) return std::nullopt;
     const SceneObject& o = *a.object;
-    int32_t x = 0, y = 0, z = 0;
-    ScreenToWorld(tileX, tileY, o.z, &x, &y, &z);
-    out->facing = uint8_t(Yaw(o));
-    out->inOwnCell = (x >> 16) == a.cell[0] && (y >> 16) == a.cell[1];
-    out->angleDelta = out->inOwnCell ? 0 : int8_t(uint8_t(FixedAngle(x - o.x, y - o.y) - Yaw(o)));
-    return true;
+    const FixedVector at = ScreenToWorld(tile.x, tile.y, o.z);
+    LeaderAim aim;
+    aim.facing = uint8_t(Yaw(o));
+    aim.inOwnCell = (at.x >> 16) == a.cell[0] && (at.y >> 16) == a.cell[1];
+    aim.angleDelta = aim.inOwnCell ? 0 : int8_t(uint8_t(FixedAngle(at.x - o.x, at.y - o.y) - Yaw(o)));
+    return aim;
 }
 
 WalkInputs ReadLeaderWalkInput() {

@@ -16,10 +16,10 @@ WalkResult ComputeWalkInput(WalkCursorState& c, const WalkPointer& p, bool first
     WalkResult r;
     r.cursor = p.scriptRunning ? WalkCursorKind::Wait : WalkCursorKind::Arrow;
     if (p.buttonHeld) {
-        if (p.hasAim && !p.aim.inOwnCell) {
-            int d = p.aim.angleDelta;
+        if (p.aim && !p.aim->inOwnCell) {
+            int d = p.aim->angleDelta;
             int ad = std::abs(d);
-            c.CursorDirection = FollowCursorDirection(c.CursorDirection, p.aim.facing);
+            c.CursorDirection = FollowCursorDirection(c.CursorDirection, p.aim->facing);
             if (ad <= 47) {
                 r.input.WalkMove = p.runRequested ? 2 : 1;
                 r.input.WalkTurn = ad <= 7 ? 0 : (d > 0 ? 2 : 1);

@@ -19,8 +19,7 @@ struct WalkPointer {
     bool secondaryDown = false;  // the secondary button is down now
     bool pointerInView = false;  // the pointer lies over the field view
     bool scriptRunning = false;
-    bool hasAim = false;  // a leader to aim from and a client area to aim in
-    LeaderAim aim;
+    std::optional<LeaderAim> aim;  // with a leader to aim from and a client area to aim in
 };
 
 enum class WalkCursorKind { Arrow, Wait, Walk };

@@ -164,10 +164,9 @@ void CDispWnd::Present() {
     if (PictureMode_) {
         ScrollX = ScrollY = 0;
     } else {
-        int sx = 0, sy = 0;
-        GetScrollPixelOffset(&sx, &sy);
-        ScrollX = sx;
-        ScrollY = sy;
+        const Point scroll = GetScrollPixelOffset();
+        ScrollX = scroll.x;
+        ScrollY = scroll.y;
     }
     // The same picture again: the window already shows it.
     if (FrameUpToDate(ScrollX, ScrollY)) return;
@@ -303,7 +302,7 @@ void CDispWnd::UpdateWalkInput(bool firstWorldTick) {
     p.scriptRunning = ScriptRunning != 0;
     const int w = surface_ ? surface_->width() : 0, h = surface_ ? surface_->height() : 0;
     if (p.buttonHeld && w > 0 && h > 0)
-        p.hasAim = AimFromLeader(PointerX * 40 / w, PointerY * 25 / h, &p.aim);
+        p.aim = AimFromLeader({PointerX * 40 / w, PointerY * 25 / h});
     WalkResult r = ComputeWalkInput(cursorState, p, firstWorldTick);
     walk_ = r.input;
     if (!surface_) return;

@@ -69,8 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         RepairBackgroundBox(left, top, left + int(next() % 48), top + int(next() % 48));
         uint8_t tile[16 * 16], tileDepth[16 * 16];
         DrawMapTile(int(next() % 300) - 20, int(next() % 300) - 20, tile, tileDepth, 16);
-        int32_t wx, wy, wz;
-        ScreenToWorld(int(next() % 64) - 12, int(next() % 64) - 12, int32_t(next()), &wx, &wy, &wz);
+        ScreenToWorld(int(next() % 64) - 12, int(next() % 64) - 12, int32_t(next()));
         IsOutsideDrawArea(x, y, int32_t(next()));
     }
     return 0;

@@ -90,8 +90,7 @@ TEST(MapLoad, AMissingFileKeepsThePreviousBlockAndTheRestLoads) {
 
 // What a full redraw of the window at the current origin gives, tile by tile.
 void ExpectedWindow(std::vector<uint8_t>& color, std::vector<uint8_t>& depth) {
-    int oc = 0, orow = 0;
-    GetViewOrigin(&oc, &orow);
+    const auto [oc, orow] = GetViewOrigin();
     for (int tr = 0; tr < 26; ++tr)
         for (int tc = 0; tc < 41; ++tc) {
             size_t off = size_t(tr) * 16 * 656 + size_t(tc) * 16;
@@ -146,13 +145,8 @@ TEST(MapBackground, WindowStaysInsideThePicture) {
     };
     for (const auto& c : cases) {
         DrawBackground(c.sx, c.sy);
-        int column = -1, row = -1, px = -1, py = -1;
-        GetViewOrigin(&column, &row);
-        GetScrollPixelOffset(&px, &py);
-        EXPECT_EQ(column, c.column);
-        EXPECT_EQ(row, c.row);
-        EXPECT_EQ(px, c.px);
-        EXPECT_EQ(py, c.py);
+        EXPECT_EQ(GetViewOrigin(), (Point{c.column, c.row}));
+        EXPECT_EQ(GetScrollPixelOffset(), (Point{c.px, c.py}));
     }
     FreeMapBuffers();
 }
@@ -234,13 +228,8 @@ TEST(MapQueries, HeightsStepsFloorsAndScreenPoints) {
         ASSERT_EQ(p.sx & 0xFFFF, 0);
         ASSERT_EQ(p.sy & 0xFFFF, 0);
         DrawBackground(p.sx, p.sy);
-        int oc = 0, orow = 0;
-        GetViewOrigin(&oc, &orow);
-        int32_t wx = 0, wy = 0, wz = 0;
-        ScreenToWorld((p.sx >> 16) - oc, (p.sy >> 16) - orow, z, &wx, &wy, &wz);
-        EXPECT_EQ(wx, x);
-        EXPECT_EQ(wy, y);
-        EXPECT_EQ(wz, z);
+        const auto [oc, orow] = GetViewOrigin();
+        EXPECT_EQ(ScreenToWorld((p.sx >> 16) - oc, (p.sy >> 16) - orow, z), (FixedVector{x, y, z}));
         ProjectedPoint v = ProjectToView(x, y, z);
         EXPECT_EQ(v.screenX, ((p.sx >> 16) - oc) * 16);
         EXPECT_EQ(v.screenY, ((p.sy >> 16) - orow) * 16);

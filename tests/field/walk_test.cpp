@@ -320,8 +320,7 @@ TEST_F(Walking, PointerAimFromTheLeader) {
     Place(0x8000, 0x8000, 0, kWalkStand, kAnimStand);
     SetCameraPoint(O().x, O().y, O().z);
     SnapCamera();
-    int oc = 0, orow = 0;
-    GetViewOrigin(&oc, &orow);
+    const auto [oc, orow] = GetViewOrigin();
     auto tileOf = [&](int32_t x, int32_t y) {
         ScreenTilePoint p = ProjectWorldPoint(x, y, 0);
         return std::array<int, 2>{(p.sx >> 16) - oc, (p.sy >> 16) - orow};
@@ -338,10 +337,10 @@ TEST_F(Walking, PointerAimFromTheLeader) {
     };
     for (const auto& c : cases) {
         auto t = tileOf(c.x, c.y);
-        LeaderAim aim;
-        ASSERT_TRUE(AimFromLeader(t[0], t[1], &aim));
-        EXPECT_EQ(aim.inOwnCell, c.own) << c.x << "," << c.y;
-        EXPECT_NEAR(aim.angleDelta, c.delta, 12) << c.x << "," << c.y;
+        auto aim = AimFromLeader({t[0], t[1]});
+        ASSERT_TRUE(aim);
+        EXPECT_EQ(aim->inOwnCell, c.own) << c.x << "," << c.y;
+        EXPECT_NEAR(aim->angleDelta, c.delta, 12) << c.x << "," << c.y;
     }
 }
 

@@ -246,9 +246,8 @@ TEST(WalkInput, RequestsFromTheAngle) {
         WalkCursorState cur;
         WalkPointer p;
         p.buttonHeld = true;
-        p.hasAim = true;
         p.runRequested = c.run;
-        p.aim = {c.ownCell, c.d, 0};
+        p.aim = LeaderAim{c.ownCell, c.d, 0};
         WalkResult r = ComputeWalkInput(cur, p, true);
         EXPECT_EQ(r.input.WalkMove, c.move) << c.name;
         EXPECT_EQ(r.input.WalkTurn, c.turn) << c.name;
@@ -260,8 +259,7 @@ TEST(WalkInput, CheckCursorAndScript) {
     WalkCursorState cur;
     WalkPointer p;
     p.buttonHeld = true;
-    p.hasAim = true;
-    p.aim = {false, 0, 0};
+    p.aim = LeaderAim{false, 0, 0};
     p.secondaryDown = true;
     WalkResult r = ComputeWalkInput(cur, p, true);
     EXPECT_EQ(r.input.WalkCheck, 1);
@@ -273,8 +271,8 @@ TEST(WalkInput, CheckCursorAndScript) {
     // Running advances the cursor's phase every world tick, walking every second one.
     WalkCursorState walkCur, runCur;
     WalkPointer w;
-    w.buttonHeld = w.hasAim = true;
-    w.aim = {false, 0, 0};
+    w.buttonHeld = true;
+    w.aim = LeaderAim{false, 0, 0};
     WalkPointer run = w;
     run.runRequested = true;
     for (int i = 0; i < 4; ++i) {
