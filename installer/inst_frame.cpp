@@ -15,6 +15,7 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
+#include "resources/game_resources.h"
 
 namespace qv::installer {
 namespace fs = std::filesystem;
@@ -165,6 +166,7 @@ void CInstMain::OnSize() {
 
     // The menu entries and the record are replaced by writing the new file over the old one; a
     // write that fails ends the installation as an interrupted one, never as a success.
+    InstallMenuIcon(res::GameIcon(res::kIdTitle).pixmap(32, 32).toImage());
     TakeEntryWriteFailure();
     for (const auto& command : GroupCommands(InstallFolder)) ProgmanExecute(command);
     bool recorded = !TakeEntryWriteFailure();

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <QBuffer>
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QUrl>
 #include <cstdlib>
@@ -18,6 +20,7 @@ namespace {
 
 constexpr std::string_view kGroup = "Quorvane";
 constexpr std::string_view kDesktopSuffix = ".desktop";
+constexpr std::string_view kIconName = "quorvane";
 
 // The open conversation and the group the server acts on; the group outlives conversations
 // as Program Manager's active group does.
@@ -118,16 +121,17 @@ bool AddItemEntry(const fs::path& apps, const std::string& commandLine,
     bool program = ::stat(target.c_str(), &st) == 0 && (st.st_mode & S_IXUSR);
     std::string e = "[Desktop Entry]\n";
     e += "Name=" + EntryValue(title) + "\n";
+    // Every item is an application entry, which menus list: the game itself, or the desktop's
+    // opener on a document (the help file, the FMV note).
+    e += "Type=Application\n";
     if (program) {
-        e += "Type=Application\n";
         e += "Exec=" + EntryValue(ExecArgument(commandLine)) + "\n";
         e += "Path=" + EntryValue(target.parent_path().string()) + "\n";
         e += "Categories=Game;\n";
     } else {
-        e += "Type=Link\n";
-        QByteArray url = QUrl::fromLocalFile(QString::fromStdString(commandLine)).toEncoded();
-        e += "URL=" + EntryValue(url.toStdString()) + "\n";
+        e += "Exec=xdg-open " + EntryValue(ExecArgument(commandLine)) + "\n";
     }
+    e += "Icon=" + std::string(kIconName) + "\n";
     if (!platform::WriteFileAtomically(ItemFile(apps, title), e)) {
         gEntryWriteFailed = true;
         return false;
@@ -247,6 +251,20 @@ bool ProgmanDisconnect() {
     bool had = gConversation.has_value();
     gConversation.reset();
     return had;
+}
+
+bool InstallMenuIcon(const QImage& icon) {
+    auto apps = ApplicationsFolder();
+    if (!apps || icon.isNull()) return false;
+    const fs::path folder = apps->parent_path() / "icons" / "hicolor" / "48x48" / "apps";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    QByteArray png;
+    QBuffer out(&png);
+    out.open(QIODevice::WriteOnly);
+    if (!icon.scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation).save(&out, "PNG")) return false;
+    return platform::WriteFileAtomically(folder / (std::string(kIconName) + ".png"),
+                                         std::string_view(png.constData(), size_t(png.size())));
 }
 
 bool TakeEntryWriteFailure() { return std::exchange(gEntryWriteFailed, false); }

@@ -2,6 +2,7 @@
 // The program group of the game in the desktop's menu. The installer speaks the Program
 // Manager command language ("[CreateGroup(...)]", "[AddItem(...)]"); our own handler carries
 // the commands out as a menu folder of freedesktop desktop entries.
+#include <QImage>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,6 +19,8 @@ std::vector<std::string> GroupCommands(std::string_view folder);
 // One command text: 1 when it was accepted, else 0. With no desktop to put menus in, every
 // command fails at once.
 int ProgmanExecute(std::string_view command);
+// The menu entries' icon, under the desktop's hicolor theme; false when it could not be written.
+bool InstallMenuIcon(const QImage& icon);
 // True when a menu entry could not be written since the last call; clears the mark.
 bool TakeEntryWriteFailure();
 

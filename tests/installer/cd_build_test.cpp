@@ -21,6 +21,10 @@ TEST(CdBuild, ListsEveryFileAfterItsFolder) {
     std::ofstream(game / "MAP/村/a.ptb") << "a";
     std::ofstream(game / "top.lst") << "b";
     std::ofstream(tmp.path() / "quorvan") << "p";
+    // What a player left in a game folder they played from is theirs, not the CD's.
+    fs::create_directories(game / "Save");
+    std::ofstream(game / "Save/SAVEDATA.000") << "s";
+    std::ofstream(game / "quorvan.ini") << "[Config]";
     ASSERT_EQ(CdBuildCommand({game.string(), out.string(), (tmp.path() / "quorvan").string()}),
               0);
     EXPECT_TRUE(fs::exists(out / "title.bmp"));
@@ -50,6 +54,8 @@ TEST(CdBuild, ListsEveryFileAfterItsFolder) {
     }
     EXPECT_EQ(files, 3);
     EXPECT_EQ(header->fileCount, 3);
+    EXPECT_FALSE(fs::exists(out / *header->directory / "Save"));
+    EXPECT_FALSE(fs::exists(out / *header->directory / "quorvan.ini"));
 }
 
 }  // namespace

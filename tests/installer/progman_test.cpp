@@ -109,11 +109,13 @@ TEST_F(GroupServer, CommandsBecomeDesktopEntries) {
     std::string program = Read(group / "Quorvane.desktop");
     EXPECT_NE(program.find("Type=Application\n"), std::string::npos);
     EXPECT_NE(program.find("Exec=\"" + folder_.string() + "/quorvan\"\n"), std::string::npos);
+    EXPECT_NE(program.find("Icon=quorvane\n"), std::string::npos);
+    // A document is an application entry too, so menus list it: the desktop's opener on it.
     std::string note = Read(group / "FMVﾕｰｻﾞｰの方へ.desktop");
     EXPECT_NE(note.find("Name=FMVﾕｰｻﾞｰの方へ\n"), std::string::npos);
-    EXPECT_NE(note.find("Type=Link\n"), std::string::npos);
-    EXPECT_NE(note.find("URL=file://" + tmp_.path().string() + "/game%20dir/fmv.txt\n"),
-              std::string::npos);
+    EXPECT_NE(note.find("Type=Application\n"), std::string::npos);
+    EXPECT_NE(note.find("Exec=xdg-open \"" + folder_.string() + "/fmv.txt\"\n"), std::string::npos);
+    EXPECT_NE(note.find("Icon=quorvane\n"), std::string::npos);
 
     // ReplaceItem keeps the earlier item until the AddItem after it is written in its place,
     // so a failed write never leaves the menu without it; one under another title then goes.
@@ -143,6 +145,15 @@ TEST_F(GroupServer, AFaultAtAnyStepOfAnEntryWriteLosesNothing) {
             return std::string(b.begin(), b.end()).find("Exec=\"" + folder_.string() + "/quorvan\"\n") != std::string::npos;
         },
     });
+}
+
+TEST_F(GroupServer, TheIconGoesUnderTheHicolorTheme) {
+    QImage icon(32, 32, QImage::Format_ARGB32);
+    icon.fill(Qt::blue);
+    ASSERT_TRUE(InstallMenuIcon(icon));
+    QImage written(QString::fromStdString((tmp_.path() / "icons/hicolor/48x48/apps/quorvane.png").string()));
+    ASSERT_FALSE(written.isNull());
+    EXPECT_EQ(written.size(), QSize(48, 48));
 }
 
 TEST_F(GroupServer, ExecLineEscapesWhatTheShellWouldRead) {

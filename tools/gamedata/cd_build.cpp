@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -100,22 +101,37 @@ int CdBuildCommand(const Args& args) {
     fs::remove_all(out / kCdFolder, ec);
     fs::create_directories(out / kCdFolder, ec);
 
+    // A game folder someone has played from also holds their saves and perhaps settings: those
+    // are the player's, never the CD's.
+    auto upper = [](std::string t) {
+        for (char& c : t) c = char(std::toupper(static_cast<unsigned char>(c)));
+        return t;
+    };
+    auto players = [&](const fs::path& rel) {
+        return upper(rel.begin()->string()) == "SAVE" || upper(rel.extension().string()) == ".INI";
+    };
     std::vector<std::string> folders, files;
     uint64_t total = 0;
     for (fs::recursive_directory_iterator it(game, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string rel = fs::relative(it->path(), game).generic_string();
-        if (it->is_directory()) folders.push_back(rel);
+        const fs::path rel = fs::relative(it->path(), game);
+        if (players(rel)) {
+            if (it->is_directory()) it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_directory()) folders.push_back(rel.generic_string());
         else if (it->is_regular_file()) {
-            files.push_back(rel);
+            files.push_back(rel.generic_string());
             total += it->file_size();
         }
     }
     std::sort(folders.begin(), folders.end());  // a folder comes before the folders in it
     std::sort(files.begin(), files.end());
-    fs::copy(game, out / kCdFolder, fs::copy_options::recursive, ec);
-    if (ec) {
-        std::fprintf(stderr, "qvdata: cannot copy %s: %s\n", game.c_str(), ec.message().c_str());
-        return 1;
+    for (const auto& f : folders) fs::create_directories(out / kCdFolder / f, ec);
+    for (const auto& f : files) {
+        if (ec || !fs::copy_file(game / f, out / kCdFolder / f, ec)) {
+            std::fprintf(stderr, "qvdata: cannot copy %s: %s\n", (game / f).c_str(), ec.message().c_str());
+            return 1;
+        }
     }
     if (fs::is_regular_file(program, ec)) {
         fs::copy_file(program, out / kCdFolder / "quorvan", fs::copy_options::overwrite_existing,
