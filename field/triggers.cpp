@@ -24,7 +24,6 @@ std::array<EventTimer, kEventTimers> EventTimers{};
 namespace {
 
 constexpr int32_t kObjectWalkSpeed = 5898;
-constexpr int kTurnStep = 4;
 constexpr int32_t kGlideSpeeds[3] = {23592, 11796, 47184};
 
 // Leader animations of the built-in actions.

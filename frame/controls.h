@@ -18,7 +18,7 @@ namespace qv {
 struct ControlItem {
     int item = 0;      // the row, for the list
     int subItem = 0;   // the column, for the list
-    QString text;
+    QString text = {};
     int image = -1;    // index into the image list, -1 none
     intptr_t param = 0;
     uint32_t state = 0;

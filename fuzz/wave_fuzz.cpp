@@ -12,8 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::span<const uint8_t> samples;
     if (qv::ParseWaveImage(image, &format, &samples)) {
         if (samples.data() < data || samples.data() + samples.size() > data + size) std::abort();
-        volatile uint8_t sink = 0;
-        for (uint8_t b : samples) sink ^= b;
+        // Touch every sample byte, so a view past the file shows up under the sanitizer.
+        unsigned sum = 0;
+        for (uint8_t b : samples) sum += b;
+        if (sum == 0xFFFFFFFFu) std::abort();
     }
     return 0;
 }

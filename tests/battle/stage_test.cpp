@@ -183,7 +183,9 @@ TEST_F(BattleFrame, MovesStopAtTheirTargetsIncludingOneAlreadyReached) {
         EXPECT_EQ(m.y, U(144));
         const bool turns = c.state == kMoveToTarget || c.state == kMoveAtSpeed;
         // Toward -x (128); the quick move arrives while still finishing its turn.
-        if (c.targetX == 100) EXPECT_NEAR(m.yaw, turns ? 128 : 192, 2) << c.state;
+        if (c.targetX == 100) {
+            EXPECT_NEAR(m.yaw, turns ? 128 : 192, 2) << c.state;
+        }
     }
 }
 

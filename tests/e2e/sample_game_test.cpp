@@ -168,7 +168,9 @@ private:
         for (QLabel* l : msg->Lines()) t += l->text().toStdString();
         if (talks.empty() || t.rfind(talks.back(), 0) != 0) talks.push_back(t);
         else talks.back() = t;  // the same message, a line further
-        if (msg->HasFace) EXPECT_GT(msg->FacePanelWidget()->PictureWidth, 0) << t;
+        if (msg->HasFace) {
+            EXPECT_GT(msg->FacePanelWidget()->PictureWidth, 0) << t;
+        }
         msg->OnKeyUp(Qt::Key_Return);
         return true;
     }

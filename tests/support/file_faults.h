@@ -59,7 +59,9 @@ inline void ExpectNothingLostAtAnyFault(const FileFaultCase& c) {
             const auto now = FileBytes(c.file);
             const bool old = now == c.oldBytes;
             EXPECT_TRUE(old || c.isNew(now)) << at;
-            if (old) EXPECT_FALSE(reported) << at;
+            if (old) {
+                EXPECT_FALSE(reported) << at;
+            }
             if (result != platform::kFileCrash) {
                 EXPECT_EQ(FolderNames(c.file.parent_path()), before) << at << ": something left behind";
             } else {
