@@ -12,7 +12,6 @@ namespace qv {
 
 namespace {
 
-std::filesystem::path gProgramFolder;
 MidiNotifyTarget* gNotifyWindow = nullptr;  // null: music unavailable
 std::unique_ptr<platform::MidiSequencer> gSequencer;
 bool gDeviceOpen = false;
@@ -31,7 +30,7 @@ struct LowPriority {
 std::optional<std::filesystem::path> SongPath(int n) {
     std::string_view name = MidiList.Name(n);
     if (name.empty()) return std::nullopt;
-    return platform::ResolveUnder(gProgramFolder, name, false);
+    return platform::ResolveUnder(platform::ProgramFolder(), name, false);
 }
 
 int OpenSong(int n) {
@@ -51,7 +50,6 @@ void CloseDevice() {
 }  // namespace
 
 int ProbeMidiDevice(MidiNotifyTarget* frame) {
-    gProgramFolder = platform::ProgramFolder();
     gCurrentSong = -1;
     gNotifyWindow = frame;
     if (!gSequencer) gSequencer = platform::MidiSequencer::Create();

@@ -9,6 +9,8 @@ extern "C" {
 #include <QTimer>
 #include <system_error>
 
+#include "platform/paths.h"
+
 namespace qv::installer {
 namespace fs = std::filesystem;
 
@@ -23,7 +25,6 @@ fs::path CurrentFolder;
 
 namespace {
 
-fs::path gProgramPath;
 
 std::optional<uint64_t> RealFreeSpace(const fs::path& p) {
     std::error_code ec;
@@ -57,9 +58,9 @@ InstallHooks gHooks = RealHooks();
 
 }  // namespace
 
-void SetProgramPath(const fs::path& path) { gProgramPath = path; }
+void SetProgramPath(const fs::path& path) { platform::SetProgramFolder(path.parent_path()); }
 
-fs::path ProgramFolder() { return gProgramPath.parent_path(); }
+fs::path ProgramFolder() { return platform::ProgramFolder(); }
 
 void ResetInstallState() {
     InstallInfStream.Close();

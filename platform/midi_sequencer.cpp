@@ -23,8 +23,6 @@ namespace {
 constexpr std::uintmax_t kMaxSongBytes = 16u << 20;
 constexpr size_t kMaxRenderFrames = 4096;
 
-std::optional<std::filesystem::path> gProgramFolder;
-
 std::optional<std::vector<uint8_t>> ReadSongFile(const std::filesystem::path& file) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
@@ -37,15 +35,6 @@ std::optional<std::vector<uint8_t>> ReadSongFile(const std::filesystem::path& fi
 }
 
 }  // namespace
-
-std::filesystem::path ProgramFolder() {
-    if (gProgramFolder) return *gProgramFolder;
-    std::error_code ec;
-    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::filesystem::current_path(ec) : self.parent_path();
-}
-
-void SetProgramFolder(const std::filesystem::path& folder) { gProgramFolder = folder; }
 
 std::filesystem::path MidiSoundFontPath() {
     std::error_code ec;

@@ -22,10 +22,6 @@ enum MidiError {
     kMidiNotOpen = 5,
 };
 
-// The folder of the running program, where the songs are; a test may set another.
-std::filesystem::path ProgramFolder();
-void SetProgramFolder(const std::filesystem::path& folder);
-
 // The SoundFont the synthesizer loads: $QUORVAN_SOUNDFONT when set, else the installed
 // General MIDI font. Empty when none is there.
 std::filesystem::path MidiSoundFontPath();

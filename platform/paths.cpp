@@ -11,6 +11,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::optional<fs::path> gGameFolder;
+std::optional<fs::path> gProgramFolder;
 
 // Splits on '\' and '/', never at the trail byte of a two-byte character.
 std::vector<std::string> SplitParts(std::string_view p) {
@@ -59,6 +60,15 @@ std::optional<fs::path> FindEntry(const fs::path& dir, const std::string& name) 
 }  // namespace
 
 void SetGameFolder(const fs::path& folder) { gGameFolder = folder; }
+
+fs::path ProgramFolder() {
+    if (gProgramFolder) return *gProgramFolder;
+    std::error_code ec;
+    auto self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::current_path(ec) : self.parent_path();
+}
+
+void SetProgramFolder(const fs::path& folder) { gProgramFolder = folder; }
 
 fs::path GameFolder() {
     if (gGameFolder) return *gGameFolder;

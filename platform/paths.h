@@ -11,6 +11,10 @@ namespace qv::platform {
 // The folder game paths resolve under; the working directory until set.
 void SetGameFolder(const std::filesystem::path& folder);
 std::filesystem::path GameFolder();
+// The folder of the running program (where the songs and the installer's CD files are); a
+// program or test may set another.
+std::filesystem::path ProgramFolder();
+void SetProgramFolder(const std::filesystem::path& folder);
 // The folder a started game plays from: the program's own when it holds the game's data (an
 // installed game started from any folder), else the working folder.
 std::filesystem::path ChooseGameFolder(const std::filesystem::path& programFolder);
