@@ -534,6 +534,8 @@ std::vector<CTreeView::Item> CItemWnd::VisibleRows() const {
 
 void CItemWnd::RebuildTree() {
     TreeFilling = 1;
+    // The nodes go; nothing may keep pointing at them.
+    DropTarget = nullptr;
     auto image = [&](int i) { return i >= 0 && i < imageCount_ ? images_[size_t(i)] : QIcon(); };
     const int count = std::clamp<int>(PartyCount, 0, kMaxPartySize);
     if (ListMode == 0) {

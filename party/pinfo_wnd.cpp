@@ -124,7 +124,6 @@ CPInfoPanel::CPInfoPanel(bool detailed, QSize units) : detailed_(detailed) {
     setFocusPolicy(Qt::StrongFocus);
     picture_ = new CPicture;
     picture_->Create(0, DialogRect(2, 2, 44, 60), this, detailed ? 1100 : 1094);
-    if (gMainFrame) picture_->SetPalette(gMainFrame->GetGamePalette());
     const int nameWidth = detailed ? 88 : 58;
     name_ = EdgedLabel(this, DialogRect(48, 4, nameWidth, 10), Qt::AlignLeft);
     Label(this, QStringLiteral("HP"), DialogRect(48, 16, 8, 8));
@@ -149,6 +148,8 @@ void CPInfoPanel::SetValues(const QString& name, const std::string& picture, int
                             int mp, int maxMp, int level, int exp, int expStart, int expNext) {
     const PanelValues v = ClampPanelValues(hp, maxHp, mp, maxMp, level, exp, expStart, expNext);
     name_->setText(name);
+    // The frame may come after the panels; the face takes the shared palette once it exists.
+    if (!picture_->SharedPalette && gMainFrame) picture_->SetPalette(gMainFrame->GetGamePalette());
     picture_->LoadBitmapFile(picture);
     picture_->UpdateStretchMode();
     picture_->Redraw();
