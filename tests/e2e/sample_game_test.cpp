@@ -26,6 +26,7 @@
 #include "frame/select_wnd.h"
 #include "party/item_wnd.h"
 #include "party/pinfo_wnd.h"
+#include "party/shop_wnd.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
@@ -329,6 +330,52 @@ TEST_P(SampleGamePlay, ThePartyWindowEquipsUsesCastsDiscardsAndReorders) {
     Player player(frame, ElderAndShiel());
     bool checked = false;
     player.atEnd = [&] { DragAndDropInTheVillage(frame); checked = true; };
+    ASSERT_TRUE(player.Play()) << player.stuck;
+    EXPECT_TRUE(checked);
+}
+
+// The real shop at the shop keeper's: buy a herb, sell the elder's sword, take leave.
+TEST_P(SampleGamePlay, TheShopKeeperSellsAndBuys) {
+    ASSERT_TRUE(Application.InitInstance());
+    CMainWnd* frame = Application.Frame();
+    std::vector<Step> steps = ElderAndShiel();
+    steps.insert(steps.end(), {{Step::kWalkTo, 32, 26}, {Step::kWalkTo, 44, 26}, {Step::kExamine, 0, -1}});
+    Player player(frame, steps);
+    bool checked = false;
+    player.atEnd = [&] {
+        CShopWnd* shop = frame->ShopWindow;
+        ASSERT_TRUE(shop->isVisible());
+        ASSERT_TRUE(frame->IsWaitPending());
+        const int32_t held = frame->InputCounter;  // the running script's hold and the shop's
+        EXPECT_LE(held, -1);
+        CShopPanel* panel = shop->Panel();
+        auto rowOf = [](CListView* list, int id) {
+            for (int i = 0; i < list->GetItemCount(); ++i)
+                if (list->topLevelItem(i)->data(0, Qt::UserRole).value<qintptr>() == id) return list->topLevelItem(i);
+            return static_cast<QTreeWidgetItem*>(nullptr);
+        };
+        Gold = 100;
+        QTreeWidgetItem* herb = rowOf(panel->BuyPage->List, 1000);
+        ASSERT_NE(herb, nullptr);
+        herb->setSelected(true);
+        panel->BuyPage->Button->click();
+        EXPECT_EQ(InventoryCounts[1000], 2);
+        EXPECT_EQ(Gold, 90);
+        panel->Tabs->SetCurSel(1);
+        QTreeWidgetItem* sword = rowOf(panel->SellPage->List, 1201);
+        ASSERT_NE(sword, nullptr);
+        sword->setSelected(true);
+        panel->SellPage->Button->click();
+        EXPECT_EQ(InventoryCounts[1201], 0);
+        EXPECT_EQ(Gold, 106);
+        panel->Ok->click();
+        EXPECT_TRUE(shop->IsClosing());
+        shop->OnTimer(11);
+        EXPECT_FALSE(shop->isVisible());
+        EXPECT_FALSE(frame->IsWaitPending());
+        EXPECT_EQ(frame->InputCounter, held + 1);
+        checked = true;
+    };
     ASSERT_TRUE(player.Play()) << player.stuck;
     EXPECT_TRUE(checked);
 }
