@@ -183,6 +183,7 @@ void FlightOfModels(const BattlerRefs& from, const BattlerRefs& to, const Flight
         Emit(SeqSlideToAtSpeed, kKindEffectModel, i, A.x + Units(4 * i - 2 * (count - 1)), A.y, A.z + Units(16),
              Units(1));
     }
+    if (f.riseSound >= 0) Sound(f.riseSound);
     Emit(SeqLoopMark);
     for (int i = 0; i < count; ++i) {
         if (f.spin) Emit(SeqAddFacing, kKindEffectModel, i, 30);
@@ -503,8 +504,8 @@ void FlyingDamage(Cast& c, int model, int riseSound, int flySound, bool spin) { 
     f.facing = c.af;
     f.randomFacing = f.randomPhase = f.spin = spin;
     f.star = c.Star();
+    f.riseSound = riseSound;
     FlightOfModels(c.caster, t, f, [&] {
-        if (riseSound >= 0) Sound(riseSound);
         if (flySound >= 0) Sound(flySound);
     });
     if (c.shielded) {

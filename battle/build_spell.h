@@ -59,6 +59,7 @@ struct Flight {
     bool randomPhase = false;  // a random animation start, drawn before the facing
     bool spin = false;         // turning all the way, sliding rather than walking
     int star = 0;
+    int riseSound = -1;  // played as the rise begins
 };
 void FlightOfModels(const BattlerRefs& from, const BattlerRefs& to, const Flight& f,
                     const std::function<void()>& between);

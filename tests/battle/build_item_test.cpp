@@ -107,7 +107,20 @@ TEST_F(ItemTest, FledTargetUsesTheItemAndShowsMissOverTheUser) {
     Use(11000);
     EXPECT_EQ(GetItemCount(ItemOf(11000)), 2);
     EXPECT_EQ(LabelOf(kSideParty, 0), (LabelText{1, 0, "MISS", "    "}));
-    EXPECT_EQ(Written().back(), Cmd(SeqEnd));
+    ExpectCommands({
+        Cmd(SeqNop),
+        Cmd(SeqCameraTarget, 0, 0, U(117), U(144), U(4), (192 + 200) & 255, 16, U(48)),
+        Cmd(SeqSetModel, 0, 0, 135),
+        Cmd(SeqWaitAnimEvent, 0, 0, 3),
+        Cmd(SeqSetModel, 0, 0, 128),
+        Cmd(SeqCameraTarget, 0, 0, U(117), U(144), U(8), (192 + 224) & 255, 10, U(56)),
+        Cmd(SeqCameraTarget, 0, 0, U(117), U(144), U(10), 192, 10, U(72)),
+        Cmd(SeqShow, 2, 0, 1),
+        Cmd(SeqWait, 0, 0, 150),
+        Cmd(SeqSetModel, 0, 0, 128),
+        Cmd(SeqWait, 0, 0, 150),
+        Cmd(SeqEnd),
+    });
     EXPECT_EQ(PartyBattlers[1].pendingDamage, 0);
 }
 

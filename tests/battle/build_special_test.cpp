@@ -122,6 +122,53 @@ TEST_F(SpecialTest, SuccessfulStatusShowsThePictureAndLastsTwoToFiveTurns) {
     }
 }
 
+TEST_F(SpecialTest, BlowGoldenList) {
+    // The outcome from the same seed in the same order: the target, the hit, the damage, then
+    // the charge-up's scatter (the fixture's models have no attachment slots).
+    SRand(8);
+    int t = ChooseEnemyTarget(MonsterCatalogue[0]);
+    Battler a = EnemyBattlers[0], b = PartyBattlers[size_t(t)];
+    int hit = CheckHit(a, b);
+    int32_t d = std::max(1, CalcPhysicalDamage(a, EnemyCharacters[0], b, BattlePartyCharacters[size_t(t)]));
+    int dz = Rand() % 100 / 10 - 3;
+    int dy = Rand() % 80 / 10 - 4;
+    int dx = Rand() % 80 / 10 - 4;
+    ASSERT_TRUE(hit);
+    SRand(8);
+    Ability(12);
+    EXPECT_EQ(CurrentAction.targetIndex, t);
+    int32_t x = U(117 + 21 * t), y = U(144 - 12), z = U(8);
+    ExpectCommands({
+        Cmd(SeqSetModel, 10, 0, 0x81),
+        Cmd(SeqCameraTarget, 0, 0, x, y, z, 176, 8, U(40)),
+        Cmd(SeqWalkTo, 10, 0, x, y, 0),
+        Cmd(SeqWaitArrived2, 10, 0, 1),
+        Cmd(SeqTurnTo, 10, 0, 64),
+        Cmd(SeqWaitArrived, 10, 0),
+        Cmd(SeqSetModel, 10, 0, 0xB0),
+        Cmd(SeqLoopMark),
+        Cmd(SeqRegFromAttach, 10, 0, 0, 0),
+        Cmd(SeqRegSet, 0, 0, 2, U(dx), U(dy), U(dz)),
+        Cmd(SeqRegAdd, 0, 0, 0, 2),
+        Cmd(SeqSpawnSprite, 0, 15, kFromRegister, 0, 0, 4, 1),
+        Cmd(SeqWait, 0, 0, 30),
+        Cmd(SeqLoopAnimEvent, 10, 0, 3),
+        Cmd(SeqRegFromAttach, 0, t, 2, 0),
+        Cmd(SeqSetModel, 0, t, 100 <= d ? 0x85 : 0x84),
+        Cmd(SeqSpawnSprite, 0, 20, kFromRegister, 0, 0, 3, 4),
+        Cmd(SeqShow, 2, t, 1),
+        Cmd(SeqCameraTarget, 0, 0, x, y, z, 96, 8, U(72)),
+        Cmd(SeqReturnHome, 10, 0),
+        Cmd(SeqWaitHome, 10, 0, 1),
+        Cmd(SeqSetModel, 10, 0, 0x80),
+        Cmd(SeqWaitFrame, 0, t, 1),
+        Cmd(SeqWait, 0, 0, 500),
+        Cmd(SeqEnd),
+    });
+    EXPECT_EQ(PartyBattlers[size_t(t)].pendingDamage, d);
+    EXPECT_EQ(LabelOf(kSideParty, t), (LabelText{1, 2, " DMG", builder::LabelNumber(d)}));
+}
+
 TEST_F(SpecialTest, BlowDealsAtLeastOneAndMissesTheFallen) {
     for (uint32_t seed = 1; seed <= 10; ++seed) {
         SetUp();

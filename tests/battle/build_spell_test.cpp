@@ -93,6 +93,38 @@ TEST_F(SpellTest, FailuresSpendTheCostAndShowMiss) {
     }
 }
 
+TEST_F(SpellTest, CommonFrameAndFailureGoldenList) {
+    PartyBattlers[0].condition = kConditionSilence;
+    SRand(21);
+    Rand();
+    Rand();  // the skill gain's two draws
+    std::vector<SequenceCommand> e = {
+        Cmd(SeqNop),
+        Cmd(SeqCameraTarget, 0, 0, U(117), U(144), U(4), (192 + 200) & 255, 16, U(48)),
+        Cmd(SeqSetModel, 0, 0, 164),
+    };
+    for (int h = 0; h < 24; h += 5) {
+        int dz = Rand() % 100 / 10 - 3;
+        int dy = Rand() % 80 / 10 - 4;
+        int dx = Rand() % 80 / 10 - 4;
+        for (auto c : {Cmd(SeqRegSet, 0, 0, 0, U(117), U(144), U(h)), Cmd(SeqRegJitter, 0, 0, 0, 4, 4, 1),
+                       Cmd(SeqRegFromAttach, 0, 0, 0, 0), Cmd(SeqRegSet, 0, 0, 2, U(dx), U(dy), U(dz)),
+                       Cmd(SeqRegAdd, 0, 0, 0, 2), Cmd(SeqSpawnSprite, 0, 31, kFromRegister, 0, 0, 4, 1),
+                       Cmd(SeqWait, 0, 0, 30)})
+            e.push_back(c);
+    }
+    for (auto c : {Cmd(SeqCameraTarget, 0, 0, U(117), U(144), U(8), (192 + 224) & 255, 10, U(56)), Cmd(SeqLoopMark),
+                   Cmd(SeqRegFromAttach, 0, 0, 0, 0), Cmd(SeqSpawnSprite, 0, 31, kFromRegister, 0, 0, 4, 1),
+                   Cmd(SeqRegFromAttach, 0, 0, 1, 0), Cmd(SeqSpawnSprite, 0, 31, kFromRegister, 0, 0, 4, 1),
+                   Cmd(SeqWait, 0, 0, 60), Cmd(SeqLoopAnimEvent, 0, 0, 3),
+                   Cmd(SeqCameraTarget, 0, 0, U(117), U(144), U(10), 192, 10, U(72)), Cmd(SeqShow, 2, 0, 1),
+                   Cmd(SeqWait, 0, 0, 150), Cmd(SeqSetModel, 0, 0, 128), Cmd(SeqWait, 0, 0, 150), Cmd(SeqEnd)})
+        e.push_back(c);
+    SRand(21);
+    Cast(201);
+    ExpectCommands(e);
+}
+
 TEST_F(SpellTest, BadGroupOrLevelOrTargetLeavesOneEnd) {
     for (int parameter : {0, 6 << 16 | 1, 1 << 16 | 9, 2 << 16}) {
         SetUp();
