@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QMdiArea>
+#include <QMouseEvent>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -313,6 +315,31 @@ TEST_F(ItemWndTest, InputHeldRefusesDragsAndALostMouseCancels) {
     wnd_->DragDrop(Centre(wnd_->MemberNode(0)));
     EXPECT_EQ(C(0).equip[kSlotRight], 0);
     EXPECT_EQ(GetItemCount(1201), 2);
+}
+
+// The same drag as the mouse makes it: press on a row, move past the drag distance, release
+// over a member.
+TEST_F(ItemWndTest, MouseEventsOnTheListDragAndDrop) {
+    test::RecordingMainFrame frame;
+    QWidget* vp = wnd_->List()->viewport();
+    const QPoint press = wnd_->List()->visualItemRect(wnd_->List()->topLevelItem(RowOf(1201))).center();
+    auto send = [&](QEvent::Type type, QPoint local, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(local), QPointF(vp->mapToGlobal(local)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(vp, &e);
+    };
+    send(QEvent::MouseButtonPress, press, Qt::LeftButton);
+    send(QEvent::MouseMove, press + QPoint(QApplication::startDragDistance() + 2, 0), Qt::LeftButton);
+    ASSERT_TRUE(wnd_->IsDragging());
+    EXPECT_EQ(wnd_->DragKind, kDragEquipment);
+    const QPoint member = vp->mapFromGlobal(Centre(wnd_->MemberNode(2)));
+    send(QEvent::MouseMove, member, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, member, Qt::NoButton);
+    EXPECT_FALSE(wnd_->IsDragging());
+    EXPECT_EQ(C(2).equip[kSlotRight], 1201);
+    // Closing is no way to get rid of the window.
+    wnd_->close();
+    EXPECT_TRUE(wnd_->isVisible());
 }
 
 }  // namespace
