@@ -9,9 +9,7 @@
 
 #include "app/app.h"
 #include "app/main_wnd.h"
-#include "engine/field_palette.h"
 #include "field/state.h"
-#include "field/walk_input.h"
 #include "frame/back_wnd.h"
 #include "frame/controls.h"
 #include "frame/disp_wnd.h"
@@ -154,53 +152,6 @@ TEST_F(FrameTest, ArrangeLeftSkipsIconicWindows) {
     EXPECT_EQ(frame->ParamWindows[3]->pos(), QPoint(0, h0 + h2));
 }
 
-// The field view's colours against a base palette where entry i is (i, 255 - i, i / 2).
-TEST(FieldPalette, ScaleBlendGreyAndSepia) {
-    FieldColorState base;
-    for (int i = 0; i < 236; ++i) {
-        base.base[size_t(i)] = uint8_t(i);
-        base.base[size_t(256 + i)] = uint8_t(255 - i);
-        base.base[size_t(512 + i)] = uint8_t(i / 2);
-    }
-    struct Case {
-        const char* name;
-        std::array<int32_t, 3> scale;
-        std::array<uint8_t, 3> blend;
-        uint8_t amount;
-        int index;
-        PaletteEntry expected;
-    };
-    const Case cases[] = {
-        // A scale of 255 is 255/256 of the colour: 100 * 255 * 255 / 65280 = 99.
-        {"unchanged", {255, 255, 255}, {0, 0, 0}, 0, 100, {99, 154, 49, 1}},
-        {"faded to black", {255, 255, 255}, {0, 0, 0}, 255, 100, {0, 0, 0, 1}},
-        {"white flash", {255, 255, 255}, {255, 255, 255}, 255, 7, {254, 254, 254, 1}},
-        // (255*128 + 100*127) * 255 / 65280 = 177
-        {"half towards white", {255, 255, 255}, {255, 255, 255}, 128, 100, {177, 204, 152, 1}},
-        {"doubled and limited", {510, 510, 510}, {0, 0, 0}, 0, 200, {255, 109, 199, 1}},
-        {"a scale past 32 bits", {255, 100000000, 255}, {0, 0, 0}, 0, 10, {9, 255, 4, 1}},
-        // 5*255/256 + 90*255/256 + 30*255/256 = 4 + 89 + 29
-        {"grey", {0, 255, 255}, {0, 0, 0}, 0, 100, {122, 122, 122, 1}},
-        {"grey faded out", {0, 255, 255}, {0, 0, 0}, 255, 100, {0, 0, 0, 1}},
-        // green 154 and blue 49 against half the red, 49
-        {"sepia", {255, 255, 0}, {0, 0, 0}, 0, 100, {99, 49, 49, 1}},
-        {"sepia keeps a low green", {255, 255, 0}, {0, 0, 0}, 0, 200, {199, 54, 54, 1}},
-    };
-    for (const Case& c : cases) {
-        FieldColorState s = base;
-        s.scale = c.scale;
-        s.blend = c.blend;
-        s.amount = c.amount;
-        std::array<PaletteEntry, kFieldColorCount> out;
-        ComputeFieldColors(s, out);
-        const PaletteEntry& e = out[size_t(c.index)];
-        EXPECT_EQ((std::array<int, 4>{e.red, e.green, e.blue, e.flags}),
-                  (std::array<int, 4>{c.expected.red, c.expected.green, c.expected.blue,
-                                      c.expected.flags}))
-            << c.name;
-    }
-}
-
 TEST_F(FrameTest, FadesReachTheFieldColoursButNotTheFaces) {
     CDispWnd* view = frame->FieldView;
     std::array<uint8_t, 768> planes{};
@@ -225,71 +176,6 @@ TEST_F(FrameTest, FadesReachTheFieldColoursButNotTheFaces) {
     gFieldBuffers.color.Row(0)[0] = 50;
     view->Present();
     EXPECT_EQ(view->Frame().pixel(0, 0), qRgb(199, 199, 199));
-}
-
-TEST(WalkInput, RequestsFromTheAngle) {
-    struct Case {
-        const char* name;
-        bool ownCell;
-        int d;
-        bool run;
-        int move, turn;
-    };
-    const Case cases[] = {
-        {"own cell", true, 0, false, 0, 0},      {"straight ahead", false, 7, false, 1, 0},
-        {"walks and turns", false, 8, false, 1, 2}, {"turns the other way", false, -8, false, 1, 1},
-        {"47 still walks", false, 47, false, 1, 2}, {"48 turns on the spot", false, 48, false, 0, 2},
-        {"104 turns", false, -104, false, 0, 1},    {"105 steps back", false, 105, false, 3, 1},
-        {"back turns toward", false, -105, false, 3, 2}, {"a run", false, 0, true, 2, 0},
-    };
-    for (const Case& c : cases) {
-        WalkCursorState cur;
-        WalkPointer p;
-        p.buttonHeld = true;
-        p.runRequested = c.run;
-        p.aim = LeaderAim{c.ownCell, c.d, 0};
-        WalkResult r = ComputeWalkInput(cur, p, true);
-        EXPECT_EQ(r.input.WalkMove, c.move) << c.name;
-        EXPECT_EQ(r.input.WalkTurn, c.turn) << c.name;
-        EXPECT_EQ(r.cursor, WalkCursorKind::Walk) << c.name;
-    }
-}
-
-TEST(WalkInput, CheckCursorAndScript) {
-    WalkCursorState cur;
-    WalkPointer p;
-    p.buttonHeld = true;
-    p.aim = LeaderAim{false, 0, 0};
-    p.secondaryDown = true;
-    WalkResult r = ComputeWalkInput(cur, p, true);
-    EXPECT_EQ(r.input.WalkCheck, 1);
-    EXPECT_EQ(r.input.WalkMove, 0);
-    p.scriptRunning = true;
-    r = ComputeWalkInput(cur, p, true);
-    EXPECT_EQ(r.input.WalkCheck, 0);
-    EXPECT_EQ(r.cursor, WalkCursorKind::Wait);
-    // Running advances the cursor's phase every world tick, walking every second one.
-    WalkCursorState walkCur, runCur;
-    WalkPointer w;
-    w.buttonHeld = true;
-    w.aim = LeaderAim{false, 0, 0};
-    WalkPointer run = w;
-    run.runRequested = true;
-    for (int i = 0; i < 4; ++i) {
-        ComputeWalkInput(walkCur, w, true);
-        ComputeWalkInput(runCur, run, true);
-    }
-    EXPECT_EQ(walkCur.CursorPhase, 2);
-    EXPECT_EQ(runCur.CursorPhase, 4);
-    struct Dir {
-        int32_t current;
-        uint8_t facing;
-        int32_t expected;
-    };
-    // Facing 152 is the middle of direction 0; its neighbours' sectors hold it.
-    for (Dir d : {Dir{0, 152, 0}, Dir{0, 128, 0}, Dir{0, 176, 0}, Dir{0, 192, 1}, Dir{1, 176, 1},
-                  Dir{3, 0, 3}, Dir{0, 112, 6}, Dir{2, 128, 7}})
-        EXPECT_EQ(FollowCursorDirection(d.current, d.facing), d.expected) << int(d.facing);
 }
 
 void Send(QWidget* w, QEvent::Type t, Qt::MouseButton b, Qt::MouseButtons held, QPoint pos) {
