@@ -261,5 +261,23 @@ TEST_F(SampleActions, EveryMonsterAbilityAndAttackPlaysToItsEnd) {
     for (int n = 0; n <= 12; ++n) EXPECT_TRUE(abilities.count(n)) << "no monster has ability " << n;
 }
 
+TEST_F(SampleActions, TheFieldsEncountersBringEveryAbilityAndSpellCasters) {
+    std::set<int> abilities;
+    int casters = 0;
+    for (const AreaRecord& area : AreaCatalogue)
+        for (int k = 0; k < area.count && k < kMaxAreaFormations; ++k) {
+            const Formation& f = FindFormation(int16_t(area.formations[size_t(k)]));
+            for (int e = 0; e < f.count && e < kMaxFormationEnemies; ++e) {
+                const MonsterRecord& m = FindMonster(int16_t(f.monsters[size_t(e)]));
+                if (m.actionWeights[3] > 0) abilities.insert(m.special);
+                bool casts = false;
+                for (int32_t spell : m.spells) casts |= spell != 0 && FindMagicById(spell).group >= 1;
+                casters += casts && m.actionWeights[2] > 0;
+            }
+        }
+    for (int n = 0; n <= 12; ++n) EXPECT_TRUE(abilities.count(n)) << "no encounter brings ability " << n;
+    EXPECT_GE(casters, 8);
+}
+
 }  // namespace
 }  // namespace qv
