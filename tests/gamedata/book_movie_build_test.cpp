@@ -8,6 +8,7 @@
 #include "platform/movie_player.h"
 #include "platform/paths.h"
 #include "support/temp_dir.h"
+#include "tools/gamedata/battle_art.h"
 #include "tools/gamedata/book_pictures.h"
 #include "tools/gamedata/game_build.h"
 #include "tools/gamedata/movie_files.h"
@@ -38,8 +39,9 @@ TEST(SampleBookAndMovie, PagesComposeAndTheMoviePlays) {
     ComposePage(page, 0);
     const CoinCell big = BookCoinCell(19);
     const uint8_t centre = page[size_t(big.y + big.size / 2) * kBookWidth + size_t(big.x + big.size / 2)];
-    EXPECT_GE(centre, 10 + 136);  // a copper coin in the big cell
-    EXPECT_LT(centre, 10 + 144);
+    // A copper coin in the big cell (coin 19 of page 0; the even ones are gold).
+    EXPECT_GE(centre, 10 + gamedata::InBattle(gamedata::kSkin, 0));
+    EXPECT_LE(centre, 10 + gamedata::InBattle(gamedata::kSkin, 7));
     for (uint8_t px : page) ASSERT_LT(px, 10 + 144);  // inside the book's colours
     ClearScriptVariables();
     PakFreeAll();
