@@ -537,6 +537,12 @@ void CItemWnd::RebuildTree() {
     // The nodes go; nothing may keep pointing at them.
     DropTarget = nullptr;
     auto image = [&](int i) { return i >= 0 && i < imageCount_ ? images_[size_t(i)] : QIcon(); };
+    // A node's picture and, one cell on, the picture it shows while selected.
+    auto pair = [&](int i) {
+        QIcon icon = image(i);
+        if (i + 1 < imageCount_) icon.addPixmap(image(i + 1).pixmap(QSize(res::kItemIconWidth, res::kItemIconHeight)), QIcon::Selected);
+        return icon;
+    };
     const int count = std::clamp<int>(PartyCount, 0, kMaxPartySize);
     if (ListMode == 0) {
         if (LastTreeMode != ListMode) Tree_->DeleteAllItems();
@@ -579,7 +585,7 @@ void CItemWnd::RebuildTree() {
         trash.text = Utf8("ごみ箱");
         trash.image = kImageTrash;
         trash.param = kTrashNode;
-        Tree_->InsertItem(nullptr, nullptr, trash);
+        Tree_->InsertItem(nullptr, nullptr, trash)->setIcon(0, pair(kImageTrash));
         const std::vector<CTreeView::Item> now = VisibleRows();
         if (!now.empty())
             Tree_->SelectSetFirstVisible(now[size_t(std::min<int>(firstRow, int(now.size()) - 1))]);
@@ -601,6 +607,7 @@ void CItemWnd::RebuildTree() {
             it.image = kImageMagicMember;
             it.param = id;
             CTreeView::Item node = Tree_->InsertItem(nullptr, nullptr, it);
+            node->setIcon(0, pair(kImageMagicMember));
             if (id == remembered) {
                 SelectedMember = node;
                 Tree_->SelectDropTarget(node);
