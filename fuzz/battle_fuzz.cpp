@@ -22,7 +22,18 @@ namespace {
 
 using namespace qv;
 
-constexpr int kStepLimit = 4000;
+constexpr int kStepLimit = 1500;
+
+// The low resolution, and long frames: a fight draws few pictures and each is small.
+class SmallView : public test::FakeBattleView {
+public:
+    platform::Surface8 FrameBuffer() override { return platform::Surface8{320, 200, 320, frame.data()}; }
+    bool IsLowRes() const override { return true; }
+    void Present(int) override { ++presented; }
+    int presented = 0;
+};
+// Drawing is what takes the time: a fight is cut short after this many pictures.
+constexpr int kFrameLimit = 120;
 
 class Bytes {
 public:
@@ -62,7 +73,7 @@ MonsterRecord Monster(Bytes& in, uint16_t id) {
 
 void SetUp() {
     platform::SetTestClock(0);
-    platform::SetTestClockStep(16);
+    platform::SetTestClockStep(250);
     platform::SetMessageBoxHandler([](const platform::MessageBoxRequest&) { return platform::Answer::Ok; });
     LevelRecord row;
     row.growth = {10, 5, 1, 1, 1, 1, 1, 1};
@@ -145,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     test::RecordingMainFrame frame;
     test::FakeCommandWindow command;
-    test::FakeBattleView view;
+    SmallView view;
     test::FakeMessages messages;
     frame.battleCommand = &command;
     frame.battleView = &view;
@@ -166,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BattleState = kBattleStateStart;
     battles.BeginBattle(formation);
     bool ended = false;
-    for (int n = 0; n < kStepLimit && !ended; ++n) ended = battles.Step() != 0;
+    for (int n = 0; n < kStepLimit && view.presented < kFrameLimit && !ended; ++n) ended = battles.Step() != 0;
     if (!ended) {
         // Long fights are cut short the way a finished one ends, so the next input starts clean.
         BattleState = kBattleStateEnd;
