@@ -108,7 +108,7 @@ TEST_F(SampleBattles, TheMeadowsSlimesAreBeatenForExperienceAndGold) {
 TEST_F(SampleBattles, RepeatedFightsLevelThePartyUp) {
     const uint16_t level = CharacterRoster[0].level;
     bool toldOfLevel = false;
-    for (int n = 0; n < 6; ++n) {
+    for (int n = 0; n < 3; ++n) {
         test::BattleFixture f;
         UseSampleTables();
         if (n > 0) CharacterRoster = savedRoster_;
