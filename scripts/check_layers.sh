@@ -27,6 +27,10 @@ trap 'rm -rf "$tmp"' EXIT
 failed=0
 
 for n in "${names[@]}"; do
+    if [[ ! -f ${fileOf[$n]} ]]; then
+        echo "${fileOf[$n]} is not built"
+        exit 1
+    fi
     nm -g -P --defined-only "${fileOf[$n]}" 2>/dev/null | awk '$2 ~ /^[TDBRVWGSiu]$/ {print $1}' | sort -u >"$tmp/$n.all"
     nm -g -P --defined-only "${fileOf[$n]}" 2>/dev/null | awk '$2 ~ /^[TDBRGS]$/ {print $1}' | sort -u >"$tmp/$n.strong"
     nm -g -P -u "${fileOf[$n]}" 2>/dev/null | awk '{print $1}' | sort -u >"$tmp/$n.undef"
@@ -65,7 +69,10 @@ done
 
 IFS=',' read -ra progs <<<"$programs"
 for p in "${progs[@]}"; do
-    if readelf -d "$p" 2>/dev/null | grep NEEDED | grep -q 'Widgets'; then
+    if [[ ! -f $p ]]; then
+        echo "$p is not built"
+        failed=1
+    elif readelf -d "$p" 2>/dev/null | grep NEEDED | grep -q 'Widgets'; then
         echo "${p##*/} links a widget library"
         failed=1
     fi
