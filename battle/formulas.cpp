@@ -49,10 +49,6 @@ int16_t MagicProficiency(const Battler& b, int group) {
     return b.magic[size_t(group - 1)];
 }
 
-int16_t CasterProficiency(const Battler& b, int group) {
-    return int16_t(std::clamp<int>(MagicProficiency(b, group), 0, 999));
-}
-
 int CheckHit(const Battler& attacker, const Battler& defender) {
     const int16_t a = Wrap16(attacker.level * 5 + attacker.combat[kArt]);
     int16_t d = Wrap16(defender.level * 5 + defender.combat[kArt] * (defender.defending ? 2 : 1));

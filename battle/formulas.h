@@ -22,8 +22,6 @@ void FillLevelFactors();
 
 // A battler's proficiency in spell group 1..5; 0 for any other group.
 int16_t MagicProficiency(const Battler& b, int group);
-// The same, clamped to 0..999, as the spell builders use it for every caster.
-int16_t CasterProficiency(const Battler& b, int group);
 
 int CheckHit(const Battler& attacker, const Battler& defender);
 int CalcPhysicalDamage(const Battler& attacker, const CharacterRecord& attackerRecord,

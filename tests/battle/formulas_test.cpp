@@ -196,10 +196,6 @@ TEST(BattleFormulas, HealAndStatChange) {
     EXPECT_EQ(platform::RandState(), before);
     EXPECT_EQ(MagicProficiency(caster, 0), 0);
     EXPECT_EQ(MagicProficiency(caster, 6), 0);
-    caster.magic[4] = 1500;
-    EXPECT_EQ(CasterProficiency(caster, 5), 999);
-    caster.magic[4] = -5;
-    EXPECT_EQ(CasterProficiency(caster, 5), 0);
 
     Battler weak = Fighter(1, 0);
     platform::SRand(4);

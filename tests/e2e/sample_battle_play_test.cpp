@@ -35,7 +35,24 @@ const ActorRecord& Leader() { return PartyActors[size_t(PartyIds[0])]; }
 
 class WolfHunt {
 public:
-    WolfHunt(CMainWnd* frame, std::function<void()> onMeadow) : frame_(frame), onMeadow_(std::move(onMeadow)) {}
+    struct Target {
+        int x, y, map;
+    };
+    // Village road east, the exit, then down the meadow's west side, east below the road and up to the hollow.
+    static std::vector<Target> ToTheHollow() {
+        return {{45, 26, 0}, {45, 31, 0}, {47, 31, 0}, {20, 29, 1}, {42, 29, 1}, {42, 27, 1}};
+    }
+    // Into the meadow and up and down its west side, where the monsters roam.
+    static std::vector<Target> ToAndFro() {
+        std::vector<Target> r{{45, 26, 0}, {45, 31, 0}, {47, 31, 0}};
+        for (int n = 0; n < 8; ++n) r.insert(r.end(), {{20, 29, 1}, {20, 26, 1}});
+        return r;
+    }
+
+    WolfHunt(CMainWnd* frame, std::function<void()> onMeadow, std::vector<Target> route = ToTheHollow(),
+             bool encounters = false, bool flee = false)
+        : frame_(frame), onMeadow_(std::move(onMeadow)), route_(std::move(route)), encounters_(encounters),
+          flee_(flee) {}
 
     bool Play() {
         QTimer driver;
@@ -52,11 +69,6 @@ public:
     bool sawBattleView = false, sawDefeat = false;
 
 private:
-    struct Target {
-        int x, y, map;
-    };
-    // Village road east, the exit, then down the meadow's west side, east below the road and up to the hollow.
-    const std::vector<Target> route_{{45, 26, 0}, {45, 31, 0}, {47, 31, 0}, {20, 29, 1}, {42, 29, 1}, {42, 27, 1}};
 
     void Poll() {
         if (++polls_ > 60000) {
@@ -67,7 +79,7 @@ private:
             return;
         }
         if (!started_) {
-            NoRandomEncounters = 1;
+            NoRandomEncounters = encounters_ ? 0 : 1;
             frame_->OnCommand(res::ID_NEW_GAME);
             started_ = true;
             return;
@@ -78,7 +90,9 @@ private:
             sawBattleView |= frame_->BattleView && frame_->BattleView->isVisible();
             sawDefeat |= BattleState == kBattleStateDefeat;
             if (frame_->CommandWindow && frame_->CommandWindow->IsCommandPending()) {
-                // The default is an attack on the first enemy: confirm each step of it.
+                // The default is an attack on the first enemy: confirm each step of it. Fleeing
+                // is the last command of the list.
+                if (flee_) frame_->CommandWindow->Dialog()->OnCommandSelected(4);
                 frame_->CommandWindow->Dialog()->OnOK();
                 ++commands;
                 return;
@@ -174,6 +188,8 @@ private:
 
     CMainWnd* frame_;
     std::function<void()> onMeadow_;
+    std::vector<Target> route_;
+    bool encounters_, flee_;
     size_t leg_ = 0;
     int polls_ = 0, quiet_ = 0, lastX_ = -1, lastY_ = -1, stalled_ = 0;
     bool started_ = false, done_ = false, down_ = false, meadow_ = false, inBattle_ = false;
@@ -230,6 +246,19 @@ TEST_F(SampleWolfHunt, AWeakPartyFallsAndTheGameGoesBackToTheLastSave) {
     EXPECT_EQ(GetFlag(12), 0);
     // No save yet: the game starts anew in the village.
     EXPECT_EQ(CurrentMapIndex, 0);
+}
+
+TEST_F(SampleWolfHunt, AMeadowEncounterIsFledAndTheWalkGoesOn) {
+    ASSERT_TRUE(Application.InitInstance());
+    WolfHunt hunt(Application.Frame(), [] {}, WolfHunt::ToAndFro(), true, true);
+    ASSERT_TRUE(hunt.Play()) << hunt.stuck;
+    EXPECT_TRUE(hunt.sawBattleView);
+    EXPECT_GT(hunt.commands, 0);
+    EXPECT_FALSE(hunt.sawDefeat);
+    EXPECT_EQ(GetFlag(kFlagBattleOutcome), 0);
+    EXPECT_EQ(Gold, 0);
+    EXPECT_EQ(GameState, 10);
+    EXPECT_EQ(CurrentMapIndex, 1);
 }
 
 }  // namespace
