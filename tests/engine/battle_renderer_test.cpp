@@ -210,6 +210,30 @@ TEST_P(BattleRenderer, AModelAndItsCarriedModelsStayWithinTheTriangleList) {
     EXPECT_GT(Count(5), 0u);
 }
 
+TEST_P(BattleRenderer, WallsFacingTheCameraAreDrawnAndTheFloorFromBelowIsNot) {
+    std::vector<uint8_t> floor(kFloorTextureBytes, 4), side(kSideTextureBytes, 3), sky(kSkyBytes, 0);
+    std::vector<uint8_t> fg640(kForegroundWideBytes, 0), fg320(kForegroundNarrowBytes, 0);
+    LoadBattleStage(floor, side, sky, fg640, fg320);
+    auto wallPixels = [&](int yaw, int x0, int x1) {
+        std::fill(pixels_.begin(), pixels_.end(), 0);
+        // Level with the middle of the walls, a little below the floor.
+        SetBattleCamera(U(128), U(128), -U(8), yaw, 0, U(100), U(320));
+        DrawBattleBackdrop(0);
+        int n = 0;
+        for (int y = 0; y < Height(); ++y)
+            for (int x = x0 * Width() / 320; x < x1 * Width() / 320; ++x) n += pixels_[size_t(y * Width() + x)] == 3;
+        return n;
+    };
+    // From yaw 90 the corner (96, 96) is nearest: its two walls fill both sides of the view.
+    EXPECT_GT(wallPixels(90, 20, 120), 200);
+    EXPECT_GT(wallPixels(90, 215, 290), 200);
+    EXPECT_EQ(Count(4), 0u);
+    // The sky fills the rest, moved into the palette.
+    EXPECT_GT(Count(10), size_t(Width() * Height() / 2));
+    // From yaw 0 the wall along x = 160 faces the camera across the middle.
+    EXPECT_GT(wallPixels(0, 150, 170), 100);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothViews, BattleRenderer, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Wide" : "Narrow"; });
 
