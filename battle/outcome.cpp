@@ -248,7 +248,8 @@ void AppendMemberResults(int k) {
     Append(ResultsText, "\\f%02x%02x\\n\\n", unsigned(c.id), 1u);
     Append(ResultsText, Sjis("経験値 +%ld\\n").c_str(), long(RewardExp[size_t(k)]));
     for (int w = 0; w < kWeaponSkillCount; ++w)
-        b.weapon[size_t(w)] = int16_t(std::min(b.weapon[size_t(w)] + b.weaponGain[size_t(w)], 999));
+        if (b.weaponGain[size_t(w)] != 0)
+            b.weapon[size_t(w)] = int16_t(std::min(b.weapon[size_t(w)] + b.weaponGain[size_t(w)], 999));
     static constexpr const char* kGroupNames[kSpellGroups] = {"光", "火", "水", "風", "心"};
     for (int g = 0; g < kSpellGroups; ++g) {
         if (b.magicGain[size_t(g)] == 0) continue;
