@@ -386,6 +386,7 @@ void CMainWnd::OnLoadGame() {
     if (!GameMenuAllowed()) return;
     int slot = CSaveSlotDlg(this).SelectSlot(0, "ロードゲーム", "ロード", kCancelText);
     if (slot < 0) return;
+    const int32_t before = TopState;
     TopState = 10;
     if (LoadGame(slot)) {
         // Later saves go to the slot the game came from.
@@ -395,8 +396,9 @@ void CMainWnd::OnLoadGame() {
         RefreshItemList();
         RefreshGold();
     } else {
-        ResetNewGame();
-        GameState = 0;
+        // A refused save is refused before anything of the running game changes, and it has
+        // said so: the player stays where they were, at the title or in their own game.
+        TopState = before;
     }
 }
 

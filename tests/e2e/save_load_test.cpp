@@ -7,6 +7,9 @@
 #include <QListWidget>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 #include <string>
 
 #include "app/app.h"
@@ -21,6 +24,7 @@
 #include "frame/save_slot_dlg.h"
 #include "frame/select_wnd.h"
 #include "platform/message_box.h"
+#include "platform/paths.h"
 #include "resources/game_resources.h"
 #include "sample_game_run.h"
 
@@ -175,6 +179,43 @@ TEST_F(SaveLoadPlay, TheWellSavesAndLoadGameGoesOnAfterIt) {
     EXPECT_EQ(loaded.items, saved.items);
     EXPECT_EQ(loaded.boxes, saved.boxes);
     for (int n = 0; n < kFlagGameCleared; ++n) EXPECT_EQ(loaded.flags[size_t(n)], saved.flags[size_t(n)]) << n;
+}
+
+TEST_F(SaveLoadPlay, ASaveThatCannotBeLoadedLeavesThePlayerAtTheTitle) {
+    // A save the slot dialog lists (header and length whole) whose map is none of the game's.
+    std::vector<uint8_t> file(kSaveHeaderSize + kSaveBodySize, 0);
+    SaveHeader h;
+    h.bodyLength = int32_t(kSaveBodySize);
+    h.year = 2026, h.month = 12, h.day = 19;
+    h.mapIndex = 999;
+    const int32_t fields[] = {h.version, h.bodyLength, h.year, h.month, h.day, h.hour, h.minute,
+                              h.second, h.mapIndex, h.leaderId, h.leaderLevel, h.resumeBank, h.resumeOffset};
+    for (size_t i = 0; i < std::size(fields); ++i)
+        for (int b = 0; b < 4; ++b) file[4 * i + size_t(b)] = uint8_t(uint32_t(fields[i]) >> (8 * b));
+    std::filesystem::create_directories(platform::GameFolder() / "SAVE");
+    std::ofstream(platform::GameFolder() / "SAVE" / "SAVEDATA.000", std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+
+    platform::ScriptedMessageBoxes boxes({platform::Answer::Ok, platform::Answer::Ok, platform::Answer::Ok});
+    int stage = 0, polls = 0;
+    Play([&](CMainWnd* f) {
+        if (stage == 0) {
+            QTimer::singleShot(0, [] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* d = dynamic_cast<CSaveSlotDlg*>(w); d && d->isVisible()) {
+                        d->List()->setCurrentRow(0);
+                        d->OnOK();
+                    }
+            });
+            f->OnCommand(res::ID_LOAD_GAME);
+            stage = 1;
+            return false;
+        }
+        return ++polls > 100;  // a while of ticks after the refusal
+    });
+    ASSERT_GE(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Requests()[0].text, "ロードゲームに失敗しました。");
+    EXPECT_EQ(TopState, 0);  // still the title, no new game's opening
 }
 
 }  // namespace
