@@ -110,12 +110,14 @@ void DrawTriMaskedFn(const TriangleRecord* t) { DrawTriMasked(t); }
 void DrawTriMaskedMeshFn(const TriangleRecord* t) { DrawTriMaskedMesh(t); }
 void DrawTriFn(const TriangleRecord* t) { DrawTri(t); }
 void DrawTriBlendFn(const TriangleRecord* t) { DrawTriBlend(t); }
+void DrawTriFlatOpaqueFn(const TriangleRecord* t) { DrawTriFlatOpaque(t); }
 
 // Small, medium and large triangles (side in pixels).
 BENCHMARK(BM_Raster<DrawTriMaskedFn>)->Name("Masked")->Arg(16)->Arg(64)->Arg(256);
 BENCHMARK(BM_Raster<DrawTriMaskedMeshFn>)->Name("MaskedMesh")->Arg(16)->Arg(64)->Arg(256);
 BENCHMARK(BM_Raster<DrawTriFn>)->Name("Textured")->Arg(16)->Arg(64)->Arg(256);
 BENCHMARK(BM_Raster<DrawTriBlendFn>)->Name("Blended")->Arg(16)->Arg(64)->Arg(256);
+BENCHMARK(BM_Raster<DrawTriFlatOpaqueFn>)->Name("Flat")->Arg(16)->Arg(64)->Arg(256);
 
 }  // namespace
 }  // namespace qv

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "engine/anim_cache.h"
 #include "engine/model_cache.h"
@@ -81,15 +82,19 @@ void SetLightDirection(int32_t x, int32_t y, int32_t z) {
     LightVector = l;
 }
 
-void SortTriangles(TriangleRecord* t, int count) {
+namespace {
+
+// Quicksort with an explicit stack, then one insertion pass. Swaps depend on the keys alone, so
+// sorting small keys with their indexes gives the very order the records themselves would take.
+void SortDepthKeys(DepthOrder* t, int count) {
     int lo = 0, hi = count - 1, sp = 0;
     for (;;) {
         while (hi - lo > kInsertionRun) {
-            int16_t pivot = DepthKey(t[(lo + hi) / 2]);
+            int16_t pivot = t[(lo + hi) / 2].key;
             int i = lo, j = hi;
             for (;;) {
-                while (i < hi && DepthKey(t[i]) < pivot) ++i;
-                while (j > lo && DepthKey(t[j]) > pivot) --j;
+                while (i < hi && t[i].key < pivot) ++i;
+                while (j > lo && t[j].key > pivot) --j;
                 if (j <= i) break;
                 std::swap(t[i], t[j]);
                 ++i;
@@ -116,11 +121,29 @@ void SortTriangles(TriangleRecord* t, int count) {
         hi = SortStackHigh[sp];
     }
     for (int i = 1; i < count; ++i) {
-        TriangleRecord r = t[i];
+        DepthOrder r = t[i];
         int j = i;
-        for (; j > 0 && DepthKey(t[j - 1]) > DepthKey(r); --j) t[j] = t[j - 1];
+        for (; j > 0 && t[j - 1].key > r.key; --j) t[j] = t[j - 1];
         t[j] = r;
     }
+}
+
+std::array<DepthOrder, kMaxTriangles> FieldOrder;
+
+}  // namespace
+
+void SortTriangleOrder(const TriangleRecord* records, int count, DepthOrder* order) {
+    for (int i = 0; i < count; ++i) order[i] = {DepthKey(records[i]), uint16_t(i)};
+    SortDepthKeys(order, count);
+}
+
+void SortTriangles(TriangleRecord* t, int count) {
+    if (count <= 1) return;
+    std::vector<DepthOrder> order(static_cast<size_t>(count));
+    SortTriangleOrder(t, count, order.data());
+    std::vector<TriangleRecord> sorted(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) sorted[size_t(i)] = t[order[size_t(i)].index];
+    std::copy(sorted.begin(), sorted.end(), t);
 }
 
 int DrawFieldModel(SceneObject* object) {
@@ -167,8 +190,9 @@ int DrawFieldModel(SceneObject* object) {
     uint8_t maskLevel = uint8_t(object->depthKey >> 16);
     int count = EmitModelTriangles(mp.As<const TmdPrim>(), model.primCount, verts, nv, norms, nn, mim->tim, false,
                                    maskLevel, tris, 0, kMaxTriangles);
-    SortTriangles(tris, count);
-    DrawTriangleRun(tris, count, false, DrawTriMasked, DrawTriMaskedMesh);
+    count = std::min(count, kMaxTriangles);
+    SortTriangleOrder(tris, count, FieldOrder.data());
+    DrawTriangleRun(tris, FieldOrder.data(), count, DrawTriMasked, DrawTriMaskedMesh);
     return 0;
 }
 

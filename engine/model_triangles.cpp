@@ -61,11 +61,13 @@ int EmitModelTriangles(const TmdPrim* prims, int primCount, const ShortVector* v
     return count;
 }
 
-void DrawTriangleRun(const TriangleRecord* records, int count, bool backwards, TriangleRasteriser opaque,
-                     TriangleRasteriser translucent) {
+namespace {
+
+template <class RecordAt>
+void DrawRecords(int count, RecordAt at, TriangleRasteriser opaque, TriangleRasteriser translucent) {
     MemHandle bound = 0;
     for (int n = 0; n < count; ++n) {
-        const TriangleRecord& t = records[backwards ? count - 1 - n : n];
+        const TriangleRecord& t = at(n);
         if (!t.v[0].texture) continue;
         if (t.v[0].texture != bound) {
             if (bound) MemUnlock(bound);
@@ -78,6 +80,21 @@ void DrawTriangleRun(const TriangleRecord* records, int count, bool backwards, T
             opaque(&t);
     }
     if (bound) MemUnlock(bound);
+}
+
+}  // namespace
+
+void DrawTriangleRun(const TriangleRecord* records, int count, bool backwards, TriangleRasteriser opaque,
+                     TriangleRasteriser translucent) {
+    DrawRecords(
+        count, [&](int n) -> const TriangleRecord& { return records[backwards ? count - 1 - n : n]; }, opaque,
+        translucent);
+}
+
+void DrawTriangleRun(const TriangleRecord* records, const DepthOrder* order, int count, TriangleRasteriser opaque,
+                     TriangleRasteriser translucent) {
+    DrawRecords(
+        count, [&](int n) -> const TriangleRecord& { return records[order[n].index]; }, opaque, translucent);
 }
 
 }  // namespace qv

@@ -14,6 +14,7 @@ struct TmdPrim;
 struct TimEntry;
 struct TriangleRecord;
 struct TriangleVertex;
+struct DepthOrder;
 
 // Keeps a block locked for the length of a draw; a null handle locks nothing.
 struct ScopedLock {
@@ -47,6 +48,9 @@ using TriangleRasteriser = void (*)(const TriangleRecord*);
 // record's texture when it differs from the last; a record without a texture is skipped.
 // Translucent faces go to the second rasteriser.
 void DrawTriangleRun(const TriangleRecord* records, int count, bool backwards, TriangleRasteriser opaque,
+                     TriangleRasteriser translucent);
+// The same for the records in the order order[0..count) gives.
+void DrawTriangleRun(const TriangleRecord* records, const DepthOrder* order, int count, TriangleRasteriser opaque,
                      TriangleRasteriser translucent);
 
 }  // namespace qv

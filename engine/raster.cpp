@@ -11,6 +11,16 @@ namespace {
 
 constexpr int kMaxExtent = 4096;  // widest and tallest triangle drawn, in pixels
 
+// The values the pixel loop reads, as plain locals: nothing here is reachable through the
+// destination pointer, so the compiler keeps them out of memory.
+struct PixelArgs {
+    const uint8_t* texture;
+    const uint8_t* shade;
+    const uint8_t* blend;
+    uint32_t rowMask;
+    int32_t maskLevel;
+};
+
 // What one call draws with, copied out of the render state so that the pixel loops keep it in
 // registers: a write through a byte pointer could otherwise alias any of it.
 struct Setup {
@@ -26,6 +36,8 @@ struct Setup {
     const uint8_t* shade = nullptr;  // smooth form: the whole table; flat form: the triangle's row
     const uint8_t* blend = nullptr;
     int8_t maskLevel = 0;
+
+    PixelArgs Args() const { return {texture, shade, blend, rowMask, maskLevel}; }
 };
 
 // The pixel operations. Each gets the texel, its shaded colour and the pixel, and decides
@@ -40,10 +52,10 @@ struct MaskedOp {
     static constexpr bool kUsesMask = true;
     static constexpr bool kFlatOnly = false;
     static constexpr int kStride = 1;
-    static void Write(const Setup& st, uint8_t* dst, const int8_t* mask, uint8_t t, uint8_t c) {
+    static uint8_t Pixel(int32_t maskLevel, const uint8_t*, int8_t mask, uint8_t t, uint8_t c, uint8_t old) {
         // 1 when the mask is not above the level: the sign of level - mask, without a compare.
-        uint32_t visible = (uint32_t(int32_t(st.maskLevel) - int32_t(*mask)) >> 31) ^ 1u;
-        *dst = Select((t != 0) & visible, c, *dst);
+        uint32_t visible = (uint32_t(maskLevel - int32_t(mask)) >> 31) ^ 1u;
+        return Select((t != 0) & visible, c, old);
     }
 };
 
@@ -55,21 +67,20 @@ struct PlainOp {
     static constexpr bool kUsesMask = false;
     static constexpr bool kFlatOnly = false;
     static constexpr int kStride = 1;
-    static void Write(const Setup&, uint8_t* dst, const int8_t*, uint8_t t, uint8_t c) {
-        *dst = Select(t != 0, c, *dst);
+    static uint8_t Pixel(int32_t, const uint8_t*, int8_t, uint8_t t, uint8_t c, uint8_t old) {
+        return Select(t != 0, c, old);
     }
 };
 
 struct BlendOp : PlainOp {
-    static void Write(const Setup& st, uint8_t* dst, const int8_t*, uint8_t t, uint8_t c) {
-        uint8_t old = *dst;
-        *dst = Select(t != 0, st.blend[(unsigned(c) << 8) | old], old);
+    static uint8_t Pixel(int32_t, const uint8_t* blend, int8_t, uint8_t t, uint8_t c, uint8_t old) {
+        return Select(t != 0, blend[(unsigned(c) << 8) | old], old);
     }
 };
 
 struct FlatOpaqueOp : PlainOp {
     static constexpr bool kFlatOnly = true;
-    static void Write(const Setup&, uint8_t* dst, const int8_t*, uint8_t, uint8_t c) { *dst = c; }
+    static uint8_t Pixel(int32_t, const uint8_t*, int8_t, uint8_t, uint8_t c, uint8_t) { return c; }
 };
 
 // One edge of the triangle: 16.16 position, shade and texel coordinates, and their steps per row.
@@ -104,18 +115,19 @@ inline uint32_t SpanStep(int32_t from, int32_t to, int32_t recip) {
 // The inner loop: n pixels `stride` apart, coordinates advancing by their steps. Accumulators
 // are unsigned so that they wrap like the texture does.
 template <class Op, bool Smooth, int Stride>
-void Pixels(const Setup& st, uint8_t* dst, const int8_t* mask, int n, uint32_t s, uint32_t u, uint32_t v,
-            uint32_t ds, uint32_t du, uint32_t dv) {
-    const Setup local = st;
-    const uint8_t* tex = local.texture;
-    const uint8_t* shade = local.shade;
-    const uint32_t rowMask = local.rowMask;
-    for (int k = 0; k < n; ++k) {
+inline void Pixels(const PixelArgs args, uint8_t* dst, const int8_t* mask, int n, uint32_t s, uint32_t u,
+                   uint32_t v, uint32_t ds, uint32_t du, uint32_t dv) {
+    const uint8_t* const tex = args.texture;
+    const uint8_t* const shade = args.shade;
+    const uint8_t* const blend = args.blend;
+    const uint32_t rowMask = args.rowMask;
+    const int32_t level = args.maskLevel;
+    const ptrdiff_t end = ptrdiff_t(n) * Stride;
+    for (ptrdiff_t k = 0; k != end; k += Stride) {
         uint8_t t = tex[((v >> 8) & rowMask) + ((u >> 16) & 255u)];
-        uint8_t c = Smooth ? shade[(((s >> 16) & 15u) << 8) | t] : shade[t];
-        Op::Write(local, dst, mask, t, c);
-        dst += Stride;
-        if constexpr (Op::kUsesMask) mask += Stride;
+        uint8_t c = Smooth ? shade[((s >> 8) & 0xf00u) | t] : shade[t];
+        int8_t m = Op::kUsesMask ? mask[k] : 0;
+        dst[k] = Op::Pixel(level, blend, m, t, c, dst[k]);
         if constexpr (Smooth) s += ds;
         u += du;
         v += dv;
@@ -125,7 +137,7 @@ void Pixels(const Setup& st, uint8_t* dst, const int8_t* mask, int n, uint32_t s
 // One row. A rightward span runs from the left edge and never reaches column W - 1; a leftward
 // span runs from the right edge down to column 0 at most.
 template <class Op, bool Smooth, bool Rightward>
-void Span(const Setup& st, int row, const Edge& left, const Edge& right) {
+inline void Span(const Setup& st, int row, const Edge& left, const Edge& right) {
     int first, count;
     if constexpr (Rightward) {
         first = left.x >> 16;
@@ -162,7 +174,7 @@ void Span(const Setup& st, int row, const Edge& left, const Edge& right) {
     uint8_t* dst = st.colour + row * st.colourPitch + x0;
     const int8_t* mask = Op::kUsesMask ? st.mask + row * st.maskPitch + x0 : nullptr;
     constexpr int kStep = Rightward ? Op::kStride : -Op::kStride;
-    Pixels<Op, Smooth, kStep>(st, dst, mask, n, uint32_t(from.s), uint32_t(from.u), uint32_t(from.v), ds, du, dv);
+    Pixels<Op, Smooth, kStep>(st.Args(), dst, mask, n, uint32_t(from.s), uint32_t(from.u), uint32_t(from.v), ds, du, dv);
 }
 
 struct Corners {
@@ -218,7 +230,7 @@ Corners SortByRow(std::span<const TriangleVertex, 3> t) {
 
 // True when the triangle lies along one axis in a way that is never drawn: past both edges,
 // too large, or wholly off the low or high side.
-bool RejectAxis(int a, int b, int c, int size) {
+inline bool RejectAxis(int a, int b, int c, int size) {
     int lo = std::min({size - 1, a, b, c});
     int hi = std::max({0, a, b, c});
     return (lo < 0 && hi >= size) || hi - lo >= kMaxExtent || hi <= 0 || lo >= size - 1;
@@ -257,8 +269,12 @@ void Draw(std::span<const TriangleVertex, 3> t) {
     if (RejectAxis(t[0].x, t[1].x, t[2].x, st.width) || RejectAxis(t[0].y, t[1].y, t[2].y, st.height)) return;
     int height = c.bottom->y - c.top->y;
     if (height <= 0) return;
-    int xcut = (c.mid->y - c.top->y) * (c.bottom->x - c.top->x) / height;
-    bool shortIsLeft = xcut > c.mid->x - c.top->x;
+    // Where the long edge crosses the middle row, (a / height) truncated, against the middle
+    // corner's column d, without a divide: trunc(a / h) > d is a >= (d + 1) h for a >= 0 and
+    // a > d h below.
+    int64_t a = int64_t(c.mid->y - c.top->y) * (c.bottom->x - c.top->x);
+    int64_t d = c.mid->x - c.top->x;
+    bool shortIsLeft = a >= 0 ? a >= (d + 1) * height : a > d * height;
     bool up = std::min({t[0].y, t[1].y, t[2].y}) < 0;
     bool rightward = std::min({t[0].x, t[1].x, t[2].x}) >= 0;
 
