@@ -74,6 +74,7 @@ TEST_F(BattleViewTest, FadeToBlackLeavesTheOtherColoursAlone) {
 }
 
 TEST_F(BattleViewTest, FrameBufferAtBothSizesIsShownStretched) {
+    EXPECT_EQ(view->Surface()->size(), QSize(320, 200)) << "the client area starts at 320 x 200";
     view->SetLowRes(0);
     platform::Surface8 s = view->FrameBuffer();
     EXPECT_EQ(s.width, 640);
