@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "engine/fixed.h"
 
 namespace qv {
@@ -51,6 +55,7 @@ inline uint8_t Select(bool draw, uint8_t nu, uint8_t old) {
 struct MaskedOp {
     static constexpr bool kUsesMask = true;
     static constexpr bool kFlatOnly = false;
+    static constexpr bool kBlends = false;
     static constexpr int kStride = 1;
     static uint8_t Pixel(int32_t maskLevel, const uint8_t*, int8_t mask, uint8_t t, uint8_t c, uint8_t old) {
         // 1 when the mask is not above the level: the sign of level - mask, without a compare.
@@ -66,6 +71,7 @@ struct MaskedMeshOp : MaskedOp {
 struct PlainOp {
     static constexpr bool kUsesMask = false;
     static constexpr bool kFlatOnly = false;
+    static constexpr bool kBlends = false;
     static constexpr int kStride = 1;
     static uint8_t Pixel(int32_t, const uint8_t*, int8_t, uint8_t t, uint8_t c, uint8_t old) {
         return Select(t != 0, c, old);
@@ -73,6 +79,7 @@ struct PlainOp {
 };
 
 struct BlendOp : PlainOp {
+    static constexpr bool kBlends = true;
     static uint8_t Pixel(int32_t, const uint8_t* blend, int8_t, uint8_t t, uint8_t c, uint8_t old) {
         return Select(t != 0, blend[(unsigned(c) << 8) | old], old);
     }
@@ -112,6 +119,84 @@ inline uint32_t SpanStep(int32_t from, int32_t to, int32_t recip) {
     return uint32_t(int32_t((int64_t(WrapSub(to, from)) * recip) >> 16));
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QV_RASTER_AVX2 1
+#endif
+
+#ifdef QV_RASTER_AVX2
+#if defined(__GNUC__) && !defined(__clang__)
+// The vector helpers stay inside this file; no caller outside sees their calling convention.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+// Eight pixels at a time where the processor has AVX2. Lane j runs from s + j ds, u + j du,
+// v + j dv, which wraps exactly as adding the steps one pixel at a time does, so the picture is
+// the same bit for bit. Table bytes come from the aligned 4-byte word that holds them, so no
+// read passes the end of a table whose size the draw already checked.
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+__attribute__((target("avx2"))) inline __m256i GatherBytes(const uint8_t* base, __m256i index) {
+    __m256i word = _mm256_i32gather_epi32(reinterpret_cast<const int*>(base),
+                                          _mm256_andnot_si256(_mm256_set1_epi32(3), index), 1);
+    __m256i shift = _mm256_slli_epi32(_mm256_and_si256(index, _mm256_set1_epi32(3)), 3);
+    return _mm256_and_si256(_mm256_srlv_epi32(word, shift), _mm256_set1_epi32(255));
+}
+
+__attribute__((target("avx2"))) inline __m256i Load8(const void* p, bool isSigned) {
+    __m128i b = _mm_loadl_epi64(static_cast<const __m128i*>(p));
+    return isSigned ? _mm256_cvtepi8_epi32(b) : _mm256_cvtepu8_epi32(b);
+}
+
+// a, a + d, ... a + 7 d.
+__attribute__((target("avx2"))) inline __m256i Lanes(uint32_t a, uint32_t d) {
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    return _mm256_add_epi32(_mm256_set1_epi32(int32_t(a)), _mm256_mullo_epi32(lane, _mm256_set1_epi32(int32_t(d))));
+}
+
+// Draws the first n & ~7 of n rightward pixels; returns how many it drew.
+template <class Op, bool Smooth>
+__attribute__((target("avx2"))) int PixelsAvx2(const PixelArgs args, uint8_t* dst, const int8_t* mask, int n,
+                                               uint32_t s, uint32_t u, uint32_t v, uint32_t ds, uint32_t du,
+                                               uint32_t dv) {
+    const int blocks = n & ~7;
+    __m256i vs = Lanes(s, ds), vu = Lanes(u, du), vv = Lanes(v, dv);
+    const __m256i s8 = _mm256_set1_epi32(int32_t(ds * 8u)), u8 = _mm256_set1_epi32(int32_t(du * 8u)),
+                  v8 = _mm256_set1_epi32(int32_t(dv * 8u));
+    const __m256i rowMask = _mm256_set1_epi32(int32_t(args.rowMask));
+    const __m256i byte = _mm256_set1_epi32(255);
+    const __m256i level = _mm256_set1_epi32(args.maskLevel);
+    const __m256i zero = _mm256_setzero_si256();
+    for (int k = 0; k < blocks; k += 8) {
+        __m256i index = _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(vv, 8), rowMask),
+                                         _mm256_and_si256(_mm256_srli_epi32(vu, 16), byte));
+        __m256i t = GatherBytes(args.texture, index);
+        __m256i shadeIndex = t;
+        if constexpr (Smooth)
+            shadeIndex = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(vs, 8), _mm256_set1_epi32(0xf00)), t);
+        __m256i c = GatherBytes(args.shade, shadeIndex);
+        __m256i out;
+        if constexpr (Op::kFlatOnly) {
+            out = c;
+        } else {
+            __m256i old = Load8(dst + k, false);
+            __m256i keep = _mm256_cmpeq_epi32(t, zero);
+            if constexpr (Op::kUsesMask)
+                keep = _mm256_or_si256(keep, _mm256_cmpgt_epi32(Load8(mask + k, true), level));
+            if constexpr (Op::kBlends) c = GatherBytes(args.blend, _mm256_or_si256(_mm256_slli_epi32(c, 8), old));
+            out = _mm256_blendv_epi8(c, old, keep);
+        }
+        __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + k), _mm_packus_epi16(words, words));
+        if constexpr (Smooth) vs = _mm256_add_epi32(vs, s8);
+        vu = _mm256_add_epi32(vu, u8);
+        vv = _mm256_add_epi32(vv, v8);
+    }
+    return blocks;
+}
+#endif
+
 // The inner loop: n pixels `stride` apart, coordinates advancing by their steps. Accumulators
 // are unsigned so that they wrap like the texture does.
 template <class Op, bool Smooth, int Stride>
@@ -122,6 +207,19 @@ inline void Pixels(const PixelArgs args, uint8_t* dst, const int8_t* mask, int n
     const uint8_t* const blend = args.blend;
     const uint32_t rowMask = args.rowMask;
     const int32_t level = args.maskLevel;
+#ifdef QV_RASTER_AVX2
+    if constexpr (Stride == 1) {
+        if (n >= 8 && HasAvx2()) {
+            int done = PixelsAvx2<Op, Smooth>(args, dst, mask, n, s, u, v, ds, du, dv);
+            dst += done;
+            if constexpr (Op::kUsesMask) mask += done;
+            n -= done;
+            s += ds * uint32_t(done);
+            u += du * uint32_t(done);
+            v += dv * uint32_t(done);
+        }
+    }
+#endif
     const ptrdiff_t end = ptrdiff_t(n) * Stride;
     for (ptrdiff_t k = 0; k != end; k += Stride) {
         uint8_t t = tex[((v >> 8) & rowMask) + ((u >> 16) & 255u)];
