@@ -77,14 +77,7 @@ constexpr int kColumnCount = 3;
 }  // namespace
 
 std::vector<QIcon> LoadItemImages() {
-    const QImage strip = res::GameBitmap(res::kBitmapItemIcons);
-    std::vector<QIcon> icons;
-    for (int x = 0; x + res::kItemIconWidth <= strip.width(); x += res::kItemIconWidth) {
-        QPixmap pm = QPixmap::fromImage(strip.copy(x, 0, res::kItemIconWidth, strip.height()));
-        pm.setMask(pm.createMaskFromColor(QColor(QRgb(res::kImageMaskColour))));
-        icons.emplace_back(pm);
-    }
-    return icons;
+    return res::ImageList(res::kBitmapItemIcons, res::kItemIconWidth);
 }
 
 int32_t CItemWnd::LastTreeMode = 0;

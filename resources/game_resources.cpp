@@ -2,6 +2,7 @@
 
 #include "resources/battle_images.h"
 
+#include <QBitmap>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -416,6 +417,18 @@ QCursor GameCursor(int id) {
     if (id == kCursorClickWait) return DrawClickWaitCursor();
     if (id < kFirstWalkCursor || id >= kFirstWalkCursor + kWalkCursorCount) return Qt::ArrowCursor;
     return DrawWalkCursor(id - kFirstWalkCursor);
+}
+
+std::vector<QIcon> ImageList(int bitmapId, int cellWidth) {
+    const QImage strip = GameBitmap(bitmapId);
+    std::vector<QIcon> icons;
+    if (cellWidth <= 0) return icons;
+    for (int x = 0; x + cellWidth <= strip.width(); x += cellWidth) {
+        QPixmap pm = QPixmap::fromImage(strip.copy(x, 0, cellWidth, strip.height()));
+        pm.setMask(pm.createMaskFromColor(QColor(QRgb(kImageMaskColour))));
+        icons.emplace_back(pm);
+    }
+    return icons;
 }
 
 QIcon GameIcon(int id) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace qv::res {
 
@@ -95,5 +96,8 @@ QImage GameBitmap(int id);
 // Cursors 187 to 218 and 234; the arrow for any other id.
 QCursor GameCursor(int id);
 QIcon GameIcon(int id);
+// A picture strip cut into cells cellWidth pixels wide, its mask colour transparent: the image
+// lists of the item and command pictures.
+std::vector<QIcon> ImageList(int bitmapId, int cellWidth);
 
 }  // namespace qv::res

@@ -32,20 +32,6 @@ QRect Dlu(int x, int y, int w, int h) { return {DluX(x), DluY(y), DluX(w), DluY(
 
 QString Utf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
-// A picture strip cut into an image list; the mask colour turns transparent.
-std::vector<QIcon> ImageList(int bitmapId, int cellWidth) {
-    QImage strip = res::GameBitmap(bitmapId).convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < strip.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(strip.scanLine(y));
-        for (int x = 0; x < strip.width(); ++x)
-            if ((row[x] & 0xFFFFFF) == res::kImageMaskColour) row[x] = 0;
-    }
-    std::vector<QIcon> icons;
-    for (int x = 0; x + cellWidth <= strip.width(); x += cellWidth)
-        icons.emplace_back(QPixmap::fromImage(strip.copy(x, 0, cellWidth, strip.height())));
-    return icons;
-}
-
 // The template's placeholders: plain hidden widgets carrying the control's rectangle and id.
 QWidget* Placeholder(QWidget* dialog, int id, QRect r) {
     auto* w = new QWidget(dialog);
@@ -141,7 +127,7 @@ void CBCmdDlg::OnInitDialog() {
     commandList_->CreateFromItem(0, kIdCommandFrame, this, kIdCommandList);
     commandList_->setHeaderHidden(true);
     commandList_->setSelectionMode(QAbstractItemView::SingleSelection);
-    commandImages_ = ImageList(res::kBitmapCommandImages, res::kCommandImageWidth);
+    commandImages_ = res::ImageList(res::kBitmapCommandImages, res::kCommandImageWidth);
     commandList_->SetImageList(commandImages_);
     commandList_->InsertColumn(0, {}, DluX(92) - 8);
 
@@ -149,7 +135,7 @@ void CBCmdDlg::OnInitDialog() {
     spellList_->CreateFromItem(0, kIdListFrame, this, kIdSpellList);
     spellList_->setSelectionMode(QAbstractItemView::SingleSelection);
     spellList_->header()->setSectionsClickable(false);
-    spellList_->SetImageList(ImageList(res::kBitmapItemIcons, res::kItemIconWidth));
+    spellList_->SetImageList(res::ImageList(res::kBitmapItemIcons, res::kItemIconWidth));
     spellList_->setContextMenuPolicy(Qt::CustomContextMenu);
     viewMode_ = kViewDetails;
     spellList_->InsertColumn(0, QString::fromUtf8("ｱｲﾃﾑ"), 160);
