@@ -2,6 +2,8 @@
 // costs over reading a stored one.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <string>
@@ -54,16 +56,39 @@ const std::vector<uint8_t>& Packed() {
     return packed;
 }
 
+// Bytes per second of a memcpy of the member, best of a few rounds, measured again beside each
+// figure so that both see the same load of the machine.
+double MemcpyRate() {
+    const auto& src = Member();
+    std::vector<uint8_t> out(kMemberSize);
+    double best = 0;
+    for (int round = 0; round < 5; ++round) {
+        auto t0 = std::chrono::steady_clock::now();
+        constexpr int kPasses = 20;
+        for (int i = 0; i < kPasses; ++i) {
+            std::memcpy(out.data(), src.data(), kMemberSize);
+            benchmark::DoNotOptimize(out.data());
+            benchmark::ClobberMemory();
+        }
+        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        best = std::max(best, double(kMemberSize) * kPasses / s);
+    }
+    return best;
+}
+
 void BM_LzssDecode(benchmark::State& state) {
     const auto& packed = Packed();
     std::vector<uint8_t> out(kMemberSize);
+    auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         size_t n = qv::LzssDecode(packed, out);
         benchmark::DoNotOptimize(n);
         benchmark::ClobberMemory();
     }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kMemberSize));
     state.counters["ratio"] = double(packed.size()) / double(kMemberSize);
+    state.counters["memcpy_ratio"] = double(kMemberSize) * double(state.iterations()) / seconds / MemcpyRate();
 }
 BENCHMARK(BM_LzssDecode)->Unit(benchmark::kMillisecond);
 

@@ -65,9 +65,6 @@ PakState& State() {
     return state;
 }
 
-// One member is decoded at a time; the slack past the ring is cleared with it.
-std::array<uint8_t, kLzssRingSize + 17> gLzssWindow;
-
 bool IsOpen(PakHandle h) {
     if (!h) return false;
     auto& st = State();
@@ -254,49 +251,83 @@ int NextByte(PakFile& h) {
 
 }  // namespace
 
+namespace {
+
+// Copies a reference of len bytes that starts dist bytes back, in the careful form: only as much
+// as the output holds, bytes in front of the output read as the window's zero start, and a
+// reference may read what it has just written.
+size_t CopyReference(uint8_t* out, size_t op, size_t cap, size_t dist, size_t len) {
+    size_t n = std::min(len, cap - op);
+    for (size_t k = 0; k < n; ++k) out[op + k] = op + k >= dist ? out[op + k - dist] : 0;
+    return op + n;
+}
+
+// How far back a reference to ring position p reaches when the next byte goes to output
+// position op: the ring position of output byte i is (start + i) mod size, and a distance of 0
+// is the byte the ring is about to overwrite, a whole ring back.
+size_t ReferenceDistance(size_t op, size_t p) {
+    size_t d = (kLzssRingStart + op - p) & (kLzssRingSize - 1);
+    return d ? d : kLzssRingSize;
+}
+
+}  // namespace
+
+// The output is the window: a reference reads the bytes it names straight from what was already
+// decoded, and positions before the first byte hold the ring's starting zeros.
 size_t LzssDecode(std::span<const uint8_t> in, std::span<uint8_t> out) {
-    auto& ring = gLzssWindow;
-    ring.fill(0);
-    constexpr size_t kMask = kLzssRingSize - 1;
-    size_t r = kLzssRingStart, ip = 0, op = 0;
-    unsigned flags = 0;
-    int bitsLeft = 0;
-    while (op < out.size()) {
-        if (bitsLeft == 0) {
-            if (ip >= in.size()) break;
-            flags = in[ip++];
-            bitsLeft = 8;
-        }
-        bool literal = flags & 1;
-        flags >>= 1;
-        --bitsLeft;
-        if (literal) {
-            if (ip >= in.size()) break;
-            uint8_t c = in[ip++];
-            out[op++] = c;
-            ring[r] = c;
-            r = (r + 1) & kMask;
+    const uint8_t* src = in.data();
+    const size_t size = in.size();
+    uint8_t* dst = out.data();
+    const size_t cap = out.size();
+    size_t ip = 0, op = 0;
+    // With three whole groups of input and their output's room ahead, a group is decoded
+    // without bounds checks and short references are copied 16 bytes at a time. The bytes a
+    // wide copy writes past its reference (at most 16) are always overwritten by the next two
+    // groups, which write at least 16 bytes, so the output is the same as byte by byte.
+    constexpr size_t kAhead = 3;
+    while (op < cap && ip < size) {
+        if (size - ip >= kAhead * kLzssGroupBytes && cap - op >= kAhead * kLzssGroupOutput) {
+            unsigned flags = src[ip++];
+            for (int bit = 0; bit < 8; ++bit, flags >>= 1) {
+                if (flags & 1) {
+                    dst[op++] = src[ip++];
+                    continue;
+                }
+                uint8_t b0 = src[ip], b1 = src[ip + 1];
+                ip += 2;
+                size_t len = (b1 & 0x0F) + kLzssMinMatch;
+                size_t dist = ReferenceDistance(op, b0 + (size_t(b1 & 0xF0) << 4));
+                if (op >= dist) {
+                    uint8_t* to = dst + op;
+                    const uint8_t* from = to - dist;
+                    if (dist >= 16) {
+                        std::memcpy(to, from, 16);
+                        if (len > 16) std::memcpy(to + 16, from + 16, 2);
+                    } else if (dist == 1) {
+                        std::memset(to, *from, 16);
+                        if (len > 16) std::memset(to + 16, *from, 2);
+                    } else {
+                        for (size_t k = 0; k < len; ++k) to[k] = from[k];
+                    }
+                    op += len;
+                } else {
+                    op = CopyReference(dst, op, cap, dist, len);
+                }
+            }
             continue;
         }
-        if (ip + 1 >= in.size()) break;
-        uint8_t b0 = in[ip], b1 = in[ip + 1];
-        ip += 2;
-        size_t p = b0 + (size_t(b1 & 0xF0) << 4);
-        size_t len = (b1 & 0x0F) + kLzssMinMatch;
-        if (p + len <= kLzssRingSize && r + len <= kLzssRingSize && len <= out.size() - op) {
-            // No wrap and room to spare: the common case, byte by byte all the same since
-            // a reference may read what it has just written.
-            uint8_t* dst = out.data() + op;
-            for (size_t k = 0; k < len; ++k) dst[k] = ring[r + k] = ring[p + k];
-            op += len;
-            r = (r + len) & kMask;
-            continue;
-        }
-        for (size_t k = 0; k < len && op < out.size(); ++k) {
-            uint8_t c = ring[(p + k) & kMask];
-            out[op++] = c;
-            ring[r] = c;
-            r = (r + 1) & kMask;
+        unsigned flags = src[ip++];
+        for (int bit = 0; bit < 8 && op < cap; ++bit, flags >>= 1) {
+            if (flags & 1) {
+                if (ip >= size) return op;
+                dst[op++] = src[ip++];
+                continue;
+            }
+            if (ip + 1 >= size) return op;
+            uint8_t b0 = src[ip], b1 = src[ip + 1];
+            ip += 2;
+            size_t len = (b1 & 0x0F) + kLzssMinMatch;
+            op = CopyReference(dst, op, cap, ReferenceDistance(op, b0 + (size_t(b1 & 0xF0) << 4)), len);
         }
     }
     return op;

@@ -363,6 +363,69 @@ TEST(Lzss, EncoderAndDecoderRoundTrip) {
     }
 }
 
+// The stream as the format describes it: a 4096-byte ring of zeros with writing starting at
+// 4078, flag bits low first (1 a literal), a reference 12 bits of ring position and 4 of
+// length - 3, read byte by byte through the ring.
+size_t RingDecode(const Bytes& in, Bytes& out) {
+    std::vector<uint8_t> ring(4096, 0);
+    size_t r = 4078, ip = 0, op = 0;
+    unsigned flags = 0;
+    int bits = 0;
+    while (op < out.size()) {
+        if (bits == 0) {
+            if (ip >= in.size()) break;
+            flags = in[ip++];
+            bits = 8;
+        }
+        bool literal = flags & 1;
+        flags >>= 1;
+        --bits;
+        if (literal) {
+            if (ip >= in.size()) break;
+            out[op++] = ring[r] = in[ip++];
+            r = (r + 1) & 4095;
+            continue;
+        }
+        if (ip + 1 >= in.size()) break;
+        size_t p = in[ip] | size_t(in[ip + 1] & 0xF0) << 4, len = (in[ip + 1] & 15u) + 3;
+        ip += 2;
+        for (size_t k = 0; k < len && op < out.size(); ++k) {
+            out[op++] = ring[r] = ring[(p + k) & 4095];
+            r = (r + 1) & 4095;
+        }
+    }
+    return op;
+}
+
+// Streams no encoder makes: references into the starting zeros, overlapping runs, positions
+// a whole ring back, input that stops inside a group, and outputs shorter or longer than the
+// stream. What lies past the decoded bytes stays as it was.
+TEST(Lzss, DecoderMatchesTheRingOnAnyStream) {
+    std::mt19937 rng(22);
+    for (int round = 0; round < 400; ++round) {
+        Bytes in(rng() % (round < 100 ? 60 : 6000));
+        unsigned literalShare = rng() % 9;
+        for (size_t i = 0; i < in.size(); ++i) {
+            if (i % 17 == 0) {
+                uint8_t f = 0;
+                for (int b = 0; b < 8; ++b) f = uint8_t(f | (rng() % 8 < literalShare ? 1 : 0) << b);
+                in[i] = f;
+            } else {
+                in[i] = uint8_t(rng());
+            }
+        }
+        // Near references now and then, so that recent bytes and short distances are read.
+        for (size_t i = 1; i + 1 < in.size(); i += 2 + rng() % 5) {
+            if (rng() % 2) in[i + 1] = uint8_t((in[i + 1] & 0x0F) | 0xF0);
+        }
+        size_t cap = rng() % 4 == 0 ? rng() % 200 : in.size() * 9;
+        Bytes want(cap, 0xA5), got(cap, 0xA5);
+        size_t n = RingDecode(in, want);
+        ASSERT_EQ(LzssDecode(in, got), n) << round;
+        ASSERT_EQ(got, want) << round;
+    }
+}
+
 TEST_F(PakTest, WriterAndReaderRoundTrip) {
     std::mt19937 rng(7);
     auto random = [&](size_t n, unsigned letters) {
