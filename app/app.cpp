@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
 #include <QUrl>
@@ -239,16 +240,16 @@ void CGameApp::BeforeEvent(QObject* receiver, QEvent* event, int depth) {
 
 namespace {
 
-// Wakes the resting loop once a display frame; its timer events are none of the game's.
+// A display frame, the least time between two ticks of an empty queue.
+constexpr qint64 kFrameMs = 16;
+
+// Wakes the resting loop twice a frame; its timer events are none of the game's.
 class FrameWaker : public QObject {
 public:
-    FrameWaker() { startTimer(kFrameMs, Qt::PreciseTimer); }
+    FrameWaker() { startTimer(int(kFrameMs / 2), Qt::PreciseTimer); }
 
 protected:
     void timerEvent(QTimerEvent*) override {}
-
-private:
-    static constexpr int kFrameMs = 16;
 };
 
 }  // namespace
@@ -256,6 +257,7 @@ private:
 int CGameApp::Run() {
     running_ = true;
     frameWaker_ = std::make_unique<FrameWaker>();
+    QElapsedTimer sinceTick;  // since the last tick of an empty queue
     bool idle = false;
     int idleCount = 0;
     while (!quit_) {
@@ -272,12 +274,16 @@ int CGameApp::Run() {
             rhythm_.QueueEmpty();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
+        // The queue is empty. Tick when a frame is due and rest until then, waking for input,
+        // instead of spinning: game time follows the clock, not the number of ticks, so the game
+        // plays the same.
+        if (sinceTick.isValid() && sinceTick.elapsed() < kFrameMs) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            continue;
+        }
+        sinceTick.start();
         OnIdle(idleCount++);
         RunTick();
-        // The queue was empty: rest until input comes or the next frame is due instead of
-        // spinning. Game time follows the clock, not the number of ticks, so nothing plays
-        // differently for it.
-        if (!quit_) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     frameWaker_.reset();
     running_ = false;

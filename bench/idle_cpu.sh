@@ -28,11 +28,14 @@ measure() {  # CPU seconds per wall second over $secs
 }
 sleep 3
 echo -n "title: "; measure
-xdotool key --clearmodifiers ctrl+n; sleep 2
-# Page through the opening talk.
-for i in $(seq 1 12); do xdotool key Return; sleep 0.4; done
+# Xvfb has no window manager: give the frame the keyboard, then New game (Ctrl+N) and page
+# through the opening talk.
+xdotool search --name "クォルベーン" | head -n 1 | xargs -r xdotool windowfocus
+xdotool key --clearmodifiers ctrl+n; sleep 3
+for i in $(seq 1 16); do xdotool key Return; sleep 0.4; done
 sleep 2
 echo -n "field, standing still: "; measure
+[ -n "${SHOT:-}" ] && import -window root "$SHOT"
 kill "$pid"; wait "$pid" 2>/dev/null || true
 INNER
 xvfb-run -a -s '-screen 0 1280x1024x24' bash "$inner" "$build" "$secs"

@@ -140,8 +140,8 @@ void TitleScreenTick() {
         for (int y = 0; y < kPictureHeight; ++y) {
             const uint8_t* src = t.picture.Data() + size_t(y) * kPictureWidth;
             uint8_t* dst = c.Row(y);
-            for (int x = 0; x < kPictureWidth; ++x)
-                if (src[x]) dst[x] = src[x];
+            // Written as a select, so the compiler copies many pixels at a time.
+            for (int x = 0; x < kPictureWidth; ++x) dst[x] = src[x] ? src[x] : dst[x];
         }
         DrawSprites(0, frame);
         t.motion += int32_t(GetFrameDelta());

@@ -128,11 +128,12 @@ void CDispWnd::BuildFrame(int originX, int originY) {
     originX = std::clamp(originX, 0, kFieldBufferWidth - kFieldViewWidth);
     originY = std::clamp(originY, 0, kFieldBufferHeight - kFieldViewHeight);
     builtFrom_.resize(size_t(kFieldViewWidth) * kFieldViewHeight);
+    const std::array<uint32_t, 256> table = colorTable_;  // a local copy the stores cannot touch
     for (int y = 0; y < kFieldViewHeight; ++y) {
         const uint8_t* src = color_.data() + size_t(originY + y) * kFieldBufferWidth + originX;
         std::memcpy(builtFrom_.data() + size_t(y) * kFieldViewWidth, src, kFieldViewWidth);
         auto* dst = reinterpret_cast<uint32_t*>(frame_.scanLine(y));
-        for (int x = 0; x < kFieldViewWidth; ++x) dst[x] = colorTable_[src[x]];
+        for (int x = 0; x < kFieldViewWidth; ++x) dst[x] = table[src[x]];
     }
     builtTable_ = colorTable_;
     builtX_ = originX;
