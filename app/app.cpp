@@ -240,13 +240,13 @@ void CGameApp::BeforeEvent(QObject* receiver, QEvent* event, int depth) {
 
 namespace {
 
-// A display frame, the least time between two ticks of an empty queue.
-constexpr qint64 kFrameMs = 16;
+// A display frame, the least time between two ticks of an empty queue (0: no rest at all).
+qint64 gFrameMs = 16;
 
 // Wakes the resting loop twice a frame; its timer events are none of the game's.
 class FrameWaker : public QObject {
 public:
-    FrameWaker() { startTimer(int(kFrameMs / 2), Qt::PreciseTimer); }
+    FrameWaker() { startTimer(int(gFrameMs / 2), Qt::PreciseTimer); }
 
 protected:
     void timerEvent(QTimerEvent*) override {}
@@ -254,9 +254,11 @@ protected:
 
 }  // namespace
 
+void CGameApp::SetFrameIntervalForTests(int ms) { gFrameMs = ms; }
+
 int CGameApp::Run() {
     running_ = true;
-    frameWaker_ = std::make_unique<FrameWaker>();
+    if (gFrameMs > 0) frameWaker_ = std::make_unique<FrameWaker>();
     QElapsedTimer sinceTick;  // since the last tick of an empty queue
     bool idle = false;
     int idleCount = 0;
@@ -277,7 +279,7 @@ int CGameApp::Run() {
         // The queue is empty. Tick when a frame is due and rest until then, waking for input,
         // instead of spinning: game time follows the clock, not the number of ticks, so the game
         // plays the same.
-        if (sinceTick.isValid() && sinceTick.elapsed() < kFrameMs) {
+        if (gFrameMs > 0 && sinceTick.isValid() && sinceTick.elapsed() < gFrameMs) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             continue;
         }

@@ -71,6 +71,9 @@ public:
     static void SetDeviceProbesForTests(DeviceProbe midi, DeviceProbe sound);
     // Tests of the frame follow the modules' hooks without running them (no game data).
     static void SetModuleHooksEnabledForTests(bool enabled);
+    // The least time between two ticks of an empty queue; tests that drive the game with a
+    // stepping clock use 0, so every pass of the loop ticks.
+    static void SetFrameIntervalForTests(int ms);
 
     // Why the tick stands still, one bit per reason, so that ending one pause leaves the other.
     static constexpr int32_t kTickPausedInactive = 1;

@@ -32,6 +32,7 @@ public:
         platform::SetSingleInstanceFolderForTests(dir_.path());
         qputenv("XDG_CONFIG_HOME", dir_.path().string().c_str());
         CGameApp::SetDeviceProbesForTests([] { return 1; }, [] { return 1; });
+        CGameApp::SetFrameIntervalForTests(0);
         platform::SetTestClock(0);
         platform::SetTestClockStep(10);
         return ::testing::AssertionSuccess();
@@ -40,6 +41,7 @@ public:
         platform::SetTestClockStep(0);
         platform::SetTestClock(std::nullopt);
         CGameApp::SetDeviceProbesForTests({}, {});
+        CGameApp::SetFrameIntervalForTests(16);
         platform::SetSingleInstanceFolderForTests({});
         qunsetenv("XDG_CONFIG_HOME");
         platform::SetGameFolder(std::filesystem::current_path());
