@@ -99,9 +99,13 @@ void SetUp() {
 
 }  // namespace
 
+// Set up once, before the first input's time starts.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    SetUp();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = (SetUp(), true);
-    (void)ready;
     Bytes in(data, size);
     platform::SRand(in.U16());
 

@@ -182,9 +182,13 @@ void SetUpCatalogues(Bytes& in, int spellId, int effectCode, int16_t itemId) {
 
 }  // namespace
 
+// The sample's models are built once, before the first input's time starts.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    SetUpOnce();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = (SetUpOnce(), true);
-    (void)ready;
     Bytes in(data, size);
     platform::SRand(uint32_t(in.U8()) | uint32_t(in.U8()) << 8);
     ReleaseAll();

@@ -19,11 +19,12 @@ for src in fuzz/*_fuzz.cpp; do
   work=build-fuzz/corpus-$name
   mkdir -p "$work"
   [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/ 2>/dev/null || true
-  # Each input must finish within 3 s (they are bounded to well under one); libFuzzer checks
+  # Each input must finish within 5 s (they are bounded to well under one; the margin is for a
+  # busy machine running every target at once under the sanitizers); libFuzzer checks
   # its total time only between inputs, so the whole run is also stopped from outside.
   ( cd build-fuzz && rc=0
     QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-      timeout -s INT $((secs + 60)) ./"$name" -max_total_time="$secs" -timeout=3 -rss_limit_mb=2048 \
+      timeout -s INT $((secs + 60)) ./"$name" -max_total_time="$secs" -timeout=5 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="crash-$name-" "corpus-$name" > "fuzz-$name.log" 2>&1 || rc=$?
     if [ "$rc" -eq 124 ]; then echo "fuzz $name: did not stop in time"; fi
     exit "$rc" ) &
@@ -45,7 +46,7 @@ if [ "${CI:-}" != true ] && [ "$fail" -eq 0 ]; then
     name=$(basename "$src" .cpp)
     mkdir -p "fuzz/corpus/$name"
     ( cd build-fuzz && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
-        ./"$name" -merge=1 -timeout=3 "../fuzz/corpus/$name" "corpus-$name" > "merge-$name.log" 2>&1 ) || true
+        ./"$name" -merge=1 -timeout=5 "../fuzz/corpus/$name" "corpus-$name" > "merge-$name.log" 2>&1 ) || true
   done
 fi
 exit $fail
