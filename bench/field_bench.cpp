@@ -2,16 +2,19 @@
 // redraw, and one whole field frame (world tick, background, six walkers).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <vector>
 
+#include "bench/reference.h"
 #include "engine/anim_cache.h"
 #include "engine/render_state.h"
 #include "engine/scene.h"
 #include "field/field_view.h"
 #include "field/map.h"
 #include "field/roster.h"
+#include "field/scenario.h"
 #include "field/state.h"
 #include "tools/gamedata/map_files.h"
 #include "tools/gamedata/model_commands.h"
@@ -98,9 +101,7 @@ void BM_FullRedraw(benchmark::State& state) {
 }
 BENCHMARK(BM_FullRedraw)->Unit(benchmark::kMicrosecond);
 
-// Six walkers of about 300 triangles around the leader, the camera gliding after a moving point.
-void BM_FieldFrameSixWalkers(benchmark::State& state) {
-    if (!TheBackground().ok) return state.SkipWithError("map not built");
+MimEntry* DenseFigure() {
     static MimEntry* mim = [] {
         auto dir = std::filesystem::temp_directory_path() / ("qv-field-bench-" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(dir / "CHR");
@@ -116,9 +117,18 @@ void BM_FieldFrameSixWalkers(benchmark::State& state) {
         AllocModelScratch();
         return m;
     }();
+    return mim;
+}
+
+// Figures of about 300 triangles around the leader: the party's six walkers, then talkers
+// standing among them; the camera glides after a moving point, so the background scrolls.
+// Run through the game's own frame (world tick, then the frame's drawing and present).
+void FieldFrames(benchmark::State& state, int figures) {
+    if (!TheBackground().ok) return state.SkipWithError("map not built");
+    MimEntry* mim = DenseFigure();
     if (!mim) return state.SkipWithError("model not loaded");
-    PartyCount = 6;
-    for (int id = 0; id < 6; ++id) {
+    PartyCount = std::min(figures, kCharacterCount);
+    for (int id = 0; id < PartyCount; ++id) {
         PartyIds[size_t(id)] = id;
         ActorRecord& a = PartyActors[size_t(id)];
         SceneObject& o = PartyMotion[size_t(id)];
@@ -132,7 +142,22 @@ void BM_FieldFrameSixWalkers(benchmark::State& state) {
         o.yaw = uint16_t(id * 40);
         a.cell = {uint8_t(o.x >> 16), uint8_t(o.y >> 16), 0};
     }
+    TalkerCount = std::max(0, figures - kCharacterCount);
+    for (int i = 0; i < TalkerCount; ++i) {
+        ActorRecord& a = Talkers[size_t(i)];
+        SceneObject& o = TalkerInstances[size_t(i)];
+        a = ActorRecord{};
+        o = SceneObject{};
+        TalkerShadows[size_t(i)] = SceneObject{};
+        a.object = &o;
+        o.descriptor = mim;
+        o.x = (37 + i % 5 * 2) * kOne + 0x8000;
+        o.y = (37 + i / 5 * 3) * kOne + 0x8000;
+        o.yaw = uint16_t(i * 23);
+        a.cell = {uint8_t(o.x >> 16), uint8_t(o.y >> 16), 0};
+    }
     int32_t tx = 40 * kOne;
+    bench::LoopClock clock;
     for (auto _ : state) {
         tx = tx == 40 * kOne ? 44 * kOne : 40 * kOne;
         SetCameraPoint(tx, 40 * kOne, 0);
@@ -140,9 +165,20 @@ void BM_FieldFrameSixWalkers(benchmark::State& state) {
         RenderFieldFrame(30);
         benchmark::ClobberMemory();
     }
+    double frame = clock.PerIteration(state);
     state.counters["drawn"] = SceneObjectCount;
+    state.counters["memsets"] = frame / bench::MemsetSeconds(size_t(kFieldBufferWidth) * kFieldBufferHeight);
     for (auto& o : PartyMotion) o.descriptor = nullptr;
+    for (int i = 0; i < TalkerCount; ++i) TalkerInstances[size_t(i)].descriptor = nullptr;
+    TalkerCount = 0;
 }
+
+void BM_FieldFrameSixWalkers(benchmark::State& state) { FieldFrames(state, 6); }
 BENCHMARK(BM_FieldFrameSixWalkers)->Unit(benchmark::kMicrosecond);
+
+// A busy field: twenty figures and the background, as so many memsets
+// of the 656 x 416 buffer.
+void BM_FieldFrameTwentyFigures(benchmark::State& state) { FieldFrames(state, 20); }
+BENCHMARK(BM_FieldFrameTwentyFigures)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/reference.h"
 #include "engine/raster.h"
 #include "field/field_view.h"
 
@@ -59,24 +60,6 @@ struct Scene {
     }
 };
 
-// Bytes per second of memset on the same buffer, best of a few short rounds. Measured again by
-// every benchmark, so the ratio compares the two under the same load of the machine.
-double MemsetRate() {
-    std::vector<uint8_t> buf(size_t(kW) * kH);
-    double best = 0;
-    for (int round = 0; round < 5; ++round) {
-        auto t0 = std::chrono::steady_clock::now();
-        constexpr int kPasses = 300;
-        for (int i = 0; i < kPasses; ++i) {
-            std::memset(buf.data(), i & 255, buf.size());
-            benchmark::ClobberMemory();
-        }
-        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        best = std::max(best, double(buf.size()) * kPasses / s);
-    }
-    return best;
-}
-
 void BM_Memset(benchmark::State& state) {
     std::vector<uint8_t> buf(size_t(kW) * kH);
     int i = 0;
@@ -99,7 +82,7 @@ void BM_Raster(benchmark::State& state) {
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     double pixels = double(scene.pixelsPerPass) * double(state.iterations());
-    double memsetRate = MemsetRate();
+    double memsetRate = double(kW) * kH / bench::MemsetSeconds(size_t(kW) * kH);
     state.counters["triangles/s"] =
         benchmark::Counter(double(scene.tris.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["pixels/s"] = benchmark::Counter(pixels, benchmark::Counter::kIsRate);
