@@ -15,6 +15,7 @@
 #include "engine/lists.h"
 #include "engine/memory.h"
 #include "engine/model_cache.h"
+#include "engine/music.h"
 #include "engine/pak.h"
 #include "engine/sound.h"
 #include "field/catalogues.h"
@@ -153,6 +154,7 @@ bool CGameApp::InitInstance() {
             frame_->WindowProc(m, w, l);
         });
 
+    if (!gMidiProbe) PrepareMidi();
     for (const Hook& h : kStartupHooks) {
         Step(h.name);
         if (gRunModuleHooks) h.call();

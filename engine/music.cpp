@@ -1,6 +1,7 @@
 #include "engine/music.h"
 
 #include <filesystem>
+#include <future>
 #include <memory>
 
 #include "engine/lists.h"
@@ -14,6 +15,8 @@ namespace {
 
 MidiNotifyTarget* gNotifyWindow = nullptr;  // null: music unavailable
 std::unique_ptr<platform::MidiSequencer> gSequencer;
+// The synthesizer and its SoundFont being loaded off the game thread, once start-up asks.
+std::future<std::unique_ptr<platform::MidiSequencer>> gPreparing;
 bool gDeviceOpen = false;
 int32_t gCurrentSong = -1;
 int32_t gLoop = 0;
@@ -49,9 +52,15 @@ void CloseDevice() {
 
 }  // namespace
 
+void PrepareMidi() {
+    if (gSequencer || gPreparing.valid()) return;
+    gPreparing = std::async(std::launch::async, [] { return platform::MidiSequencer::Create(); });
+}
+
 int ProbeMidiDevice(MidiNotifyTarget* frame) {
     gCurrentSong = -1;
     gNotifyWindow = frame;
+    if (!gSequencer && gPreparing.valid()) gSequencer = gPreparing.get();
     if (!gSequencer) gSequencer = platform::MidiSequencer::Create();
     if (gSequencer) gSequencer->SetEndHandler([] {
         if (gNotifyWindow) gNotifyWindow->MidiNotify();
@@ -74,6 +83,7 @@ void CloseMidi() {
     }
     gCurrentSong = -1;
     gNotifyWindow = nullptr;
+    if (gPreparing.valid()) gPreparing.get();
     gSequencer.reset();
 }
 

@@ -15,6 +15,9 @@ protected:
     ~MidiNotifyTarget() = default;
 };
 
+// Starts loading the synthesizer and its SoundFont on another thread, so that start-up goes
+// on meanwhile; the probe takes what it loaded.
+void PrepareMidi();
 // Tests the music device with song 0. 0 when there is none; music then stays silent.
 int ProbeMidiDevice(MidiNotifyTarget* frame);
 void CloseMidi();
