@@ -33,6 +33,8 @@ struct PakArchive {
     fs::path file;         // where the pack file was found
     int32_t count = 0;
     MemBlock directory;  // count entries, names already unscrambled
+    FilePtr stream;      // held open while the directory is loaded
+    uint64_t size = 0;
 };
 
 }  // namespace
@@ -158,6 +160,8 @@ ArchiveLoad LoadArchive(const std::string& folder, PakArchive*& out) {
     rec->file = *where;
     rec->count = count;
     rec->directory = std::move(dir);
+    rec->stream = std::move(f);
+    rec->size = *size;
     out = rec;
     return ArchiveLoad::Loaded;
 }
@@ -180,38 +184,47 @@ int32_t FindEntry(const PakArchive& a, std::string_view member) {
     return -1;
 }
 
-// Reads and decodes entry j into the slot; false when the entry does not fit the pack file.
-bool LoadMember(PakArchive& a, int32_t j, PakFile& slot) {
+// Where entry j's bytes lie and how it decodes; nullopt when the entry does not fit the pack file.
+struct MemberPlace {
+    int32_t offset, stored, full;
+    bool compressed;
+};
+
+std::optional<MemberPlace> PlaceOf(const PakArchive& a, int32_t j) {
     platform::ByteReader r(
         std::span<const uint8_t>(a.directory.Data() + size_t(j) * kPakEntrySize, kPakEntrySize));
     r.Skip(kPakEntryOffset);
-    int32_t offset = r.I32();
-    int32_t stored = r.I32();
-    int32_t full = r.I32();
-    bool compressed = r.I32() != 0;
-    if (offset < 0 || stored < 0 || full < 0) return false;
+    MemberPlace m{r.I32(), r.I32(), r.I32(), r.I32() != 0};
+    if (m.offset < 0 || m.stored < 0 || m.full < 0 || !a.stream) return std::nullopt;
+    uint64_t readSize = m.compressed ? uint64_t(m.stored) : uint64_t(m.full);
+    if (uint64_t(m.offset) + readSize > a.size) return std::nullopt;
+    if (m.compressed && uint64_t(m.full) > LzssMaxDecodedSize(uint64_t(m.stored))) return std::nullopt;
+    return m;
+}
 
-    FilePtr f = OpenForRead(a.file);
-    if (!f) return false;
-    auto size = FileSize(f.get());
-    if (!size) return false;
-    uint64_t readSize = compressed ? uint64_t(stored) : uint64_t(full);
-    if (uint64_t(offset) + readSize > *size) return false;
-    if (compressed && uint64_t(full) > LzssMaxDecodedSize(uint64_t(stored))) return false;
+// Reads and decodes the member into out, which holds its full size: a stored member straight
+// from the pack file, a packed one through one buffer of its stored bytes.
+bool ReadMember(PakArchive& a, const MemberPlace& m, std::span<uint8_t> out) {
+    std::FILE* f = a.stream.get();
+    if (std::fseek(f, long(m.offset), SEEK_SET) != 0) return false;
+    if (!m.compressed) return ReadExactly(f, out.data(), out.size());
+    static std::vector<uint8_t> packed;  // one member is read at a time; kept for the next
+    packed.resize(size_t(m.stored));
+    if (!ReadExactly(f, packed.data(), packed.size())) return false;
+    LzssDecode(packed, out);
+    return true;
+}
 
-    MemBlock member{size_t(full)};
-    if (std::fseek(f.get(), long(offset), SEEK_SET) != 0) return false;
-    if (compressed) {
-        MemBlock packed{size_t(stored)};
-        if (!ReadExactly(f.get(), packed.Data(), packed.Size())) return false;
-        LzssDecode(packed.Span(), member.Span());
-    } else if (!ReadExactly(f.get(), member.Data(), member.Size())) {
-        return false;
-    }
+// Reads and decodes entry j into the slot; false when the entry does not fit the pack file.
+bool LoadMember(PakArchive& a, int32_t j, PakFile& slot) {
+    auto place = PlaceOf(a, j);
+    if (!place) return false;
+    MemBlock member{size_t(place->full)};
+    if (!ReadMember(a, *place, member.Span())) return false;
     slot.archive = &a;
     slot.entry = j;
     slot.member = std::move(member);
-    slot.length = size_t(full);
+    slot.length = size_t(place->full);
     slot.pos = 0;
     return true;
 }
@@ -348,39 +361,56 @@ void PakFreeAll() {
     for (auto& a : State().archives) a = PakArchive{};
 }
 
-PakHandle PakOpen(std::string_view path, std::string_view mode) {
-    std::string lower = LowerPath(path);
-    if (lower.empty() || lower.size() > kPakMaxPath) return nullptr;
-    if (PakFile* open = FindOpenSlot(lower)) return open;
+namespace {
 
-    PakFile* slot = nullptr;
-    for (auto& s : State().slots) {
-        if (s.name.empty()) {
-            slot = &s;
-            break;
-        }
-    }
-    if (!slot) return nullptr;
+PakFile* FreeSlot() {
+    for (auto& s : State().slots)
+        if (s.name.empty()) return &s;
+    return nullptr;
+}
 
+enum class Lookup { Member, Plain, Missing };
+
+// Which pack member a lower-cased path names, or that it is read as a plain file.
+Lookup LookUp(const std::string& lower, PakArchive*& archive, int32_t& entry) {
     // A folder name longer than a pack file can be named after goes to the plain file.
     size_t sep = platform::SjisFind(lower, '\\');
-    if (sep == std::string::npos || sep == 0 || sep > kMaxFolder) return OpenPlainFile(path, mode);
+    if (sep == std::string::npos || sep == 0 || sep > kMaxFolder) return Lookup::Plain;
     std::string folder = lower.substr(0, sep);
-    std::string member = lower.substr(sep + 1);
-
-    PakArchive* archive = FindArchive(folder);
+    archive = FindArchive(folder);
     if (!archive) {
         switch (LoadArchive(folder, archive)) {
             case ArchiveLoad::Loaded:
                 break;
             case ArchiveLoad::NoPackFile:
-                return OpenPlainFile(path, mode);
+                return Lookup::Plain;
             case ArchiveLoad::Refused:
-                return nullptr;
+                return Lookup::Missing;
         }
     }
-    int32_t j = FindEntry(*archive, member);
-    if (j < 0) return nullptr;
+    entry = FindEntry(*archive, std::string_view(lower).substr(sep + 1));
+    return entry < 0 ? Lookup::Missing : Lookup::Member;
+}
+
+}  // namespace
+
+PakHandle PakOpen(std::string_view path, std::string_view mode) {
+    std::string lower = LowerPath(path);
+    if (lower.empty() || lower.size() > kPakMaxPath) return nullptr;
+    if (PakFile* open = FindOpenSlot(lower)) return open;
+
+    PakFile* slot = FreeSlot();
+    if (!slot) return nullptr;
+    PakArchive* archive = nullptr;
+    int32_t j = -1;
+    switch (LookUp(lower, archive, j)) {
+        case Lookup::Plain:
+            return OpenPlainFile(path, mode);
+        case Lookup::Missing:
+            return nullptr;
+        case Lookup::Member:
+            break;
+    }
     if (!LoadMember(*archive, j, *slot)) {
         ResetSlot(*slot);
         return nullptr;
@@ -490,7 +520,26 @@ void PakRewind(PakHandle h) {
 
 std::optional<std::vector<uint8_t>> PakReadWhole(std::string_view path) {
     // A file the caller already holds open is read without disturbing its position.
-    PakFile* held = FindOpenSlot(LowerPath(path));
+    std::string lower = LowerPath(path);
+    PakFile* held = FindOpenSlot(lower);
+    if (!held && !lower.empty() && lower.size() <= kPakMaxPath && FreeSlot()) {
+        // A pack member goes straight from the pack file into the bytes returned.
+        PakArchive* archive = nullptr;
+        int32_t j = -1;
+        switch (LookUp(lower, archive, j)) {
+            case Lookup::Missing:
+                return std::nullopt;
+            case Lookup::Member: {
+                auto place = PlaceOf(*archive, j);
+                if (!place) return std::nullopt;
+                std::vector<uint8_t> bytes(size_t(place->full));
+                if (!ReadMember(*archive, *place, bytes)) return std::nullopt;
+                return bytes;
+            }
+            case Lookup::Plain:
+                break;
+        }
+    }
     PakHandle h = held ? held : PakOpen(path, "rb");
     if (!h) return std::nullopt;
     size_t keep = h->pos;
