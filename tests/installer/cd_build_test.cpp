@@ -52,8 +52,10 @@ TEST(CdBuild, ListsEveryFileAfterItsFolder) {
             EXPECT_TRUE(fs::is_regular_file(out / *header->directory / path)) << path;
         }
     }
-    EXPECT_EQ(files, 3);
-    EXPECT_EQ(header->fileCount, 3);
+    // a.ptb, top.lst, the program and the FMV note the menu item opens
+    EXPECT_EQ(files, 4);
+    EXPECT_EQ(header->fileCount, 4);
+    EXPECT_TRUE(fs::is_regular_file(out / *header->directory / "fmv.txt"));
     EXPECT_FALSE(fs::exists(out / *header->directory / "Save"));
     EXPECT_FALSE(fs::exists(out / *header->directory / "quorvan.ini"));
 }

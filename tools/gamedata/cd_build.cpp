@@ -22,6 +22,11 @@ constexpr char kCdFolder[] = "QUORVAN";
 // The game's own profile, so a new installation replaces its settings.
 constexpr char kIniFileName[] = "quorvan.INI";
 constexpr char kDefaultDir[] = "QUORVAN";
+constexpr char kFmvNote[] = "fmv.txt";
+constexpr char kFmvNoteText[] =
+    "FMVユーザーの方へ\n\n"
+    "このサンプルゲームは、どの機種でも設定を変えずに動きます。\n"
+    "画面が正しく表示されないときは、画面の色数を最大にしてから起動し直して下さい。\n";
 constexpr int kTitleSize = 64;
 
 std::string Backslashed(std::string p) {
@@ -132,6 +137,17 @@ int CdBuildCommand(const Args& args) {
             std::fprintf(stderr, "qvdata: cannot copy %s: %s\n", (game / f).c_str(), ec.message().c_str());
             return 1;
         }
+    }
+    // The note the menu's "FMVﾕｰｻﾞｰの方へ" item opens, unless the game folder brings its own.
+    if (!fs::exists(out / kCdFolder / kFmvNote, ec)) {
+        const std::string_view note = kFmvNoteText;
+        if (!WriteFileBytes(out / kCdFolder / kFmvNote,
+                            std::span(reinterpret_cast<const uint8_t*>(note.data()), note.size()))) {
+            std::fprintf(stderr, "qvdata: cannot write into %s\n", out.c_str());
+            return 1;
+        }
+        files.push_back(kFmvNote);
+        total += note.size();
     }
     if (fs::is_regular_file(program, ec)) {
         fs::copy_file(program, out / kCdFolder / "quorvan", fs::copy_options::overwrite_existing,
