@@ -250,7 +250,17 @@ TEST_F(SampleWolfHunt, AWeakPartyFallsAndTheGameGoesBackToTheLastSave) {
 
 TEST_F(SampleWolfHunt, AMeadowEncounterIsFledAndTheWalkGoesOn) {
     ASSERT_TRUE(Application.InitInstance());
-    WolfHunt hunt(Application.Frame(), [] {}, WolfHunt::ToAndFro(), true, true);
+    // Sturdy enough to live until its first turn whatever the field sends: how many title ticks
+    // pass before New game moves the random numbers, and so the encounter.
+    WolfHunt hunt(
+        Application.Frame(),
+        [] {
+            for (int k = 0; k < PartyCount; ++k) {
+                CharacterRecord& c = CharacterRoster[size_t(PartyIds[size_t(k)])];
+                c.hp = c.maxHp = 999;
+            }
+        },
+        WolfHunt::ToAndFro(), true, true);
     ASSERT_TRUE(hunt.Play()) << hunt.stuck;
     EXPECT_TRUE(hunt.sawBattleView);
     EXPECT_GT(hunt.commands, 0);
