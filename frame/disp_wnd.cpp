@@ -12,6 +12,7 @@
 #include "field/map.h"
 #include "field/script.h"
 #include "field/state.h"
+#include "frame/sjis_text.h"
 #include "platform/clock.h"
 #include "platform/sjis.h"
 #include "resources/game_resources.h"
@@ -287,7 +288,7 @@ void CDispWnd::Show() {
 }
 
 void CDispWnd::SetCaption(const std::string& sjis) {
-    setWindowTitle(QString::fromStdString(platform::SjisToUtf8Lossy(sjis)));
+    setWindowTitle(SjisText(sjis));
 }
 
 void CDispWnd::SetArrowCursor() {

@@ -12,6 +12,7 @@
 #include "field/message_display.h"
 #include "frame/picture.h"
 #include "frame/select_wnd.h"
+#include "frame/sjis_text.h"
 #include "platform/sjis.h"
 #include "resources/game_resources.h"
 
@@ -220,7 +221,7 @@ void CMsgWnd::OnKillFocus() {
 
 void CMsgWnd::ShowLines(const std::array<std::string, kMessageLines>& lines) {
     for (int i = 0; i < kMessageLines; ++i)
-        lines_[size_t(i)]->setText(QString::fromStdString(platform::SjisToUtf8Lossy(lines[size_t(i)])));
+        lines_[size_t(i)]->setText(SjisText(lines[size_t(i)]));
     client_->repaint();
 }
 

@@ -8,6 +8,7 @@
 #include "field/main_frame.h"
 #include "field/variables.h"
 #include "frame/msg_wnd.h"
+#include "frame/sjis_text.h"
 #include "platform/sjis.h"
 
 namespace qv {
@@ -65,8 +66,8 @@ void CSelectWnd::ShowChoice(const char* a, const char* b) {
     if (messageWindow_) move(messageWindow_->pos());
     first_->setGeometry(4, 19, 8 * n, 27);
     second_->setGeometry(4, 57, 8 * n, 27);
-    first_->setText(QString::fromStdString(platform::SjisToUtf8Lossy(a)));
-    second_->setText(QString::fromStdString(platform::SjisToUtf8Lossy(b)));
+    first_->setText(SjisText(a));
+    second_->setText(SjisText(b));
     show();
     Activate();
     MarkSelection();

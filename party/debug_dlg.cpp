@@ -13,6 +13,7 @@
 #include "field/shop.h"
 #include "field/variables.h"
 #include "frame/dialog_units.h"
+#include "frame/sjis_text.h"
 #include "party/debug_tools.h"
 #include "platform/sjis.h"
 
@@ -20,7 +21,6 @@ namespace qv {
 namespace {
 
 QString Utf8(const char* s) { return QString::fromUtf8(s); }
-QString FromSjis(const std::string& s) { return QString::fromStdString(platform::SjisToUtf8Lossy(s)); }
 
 QVBoxLayout* ButtonColumn(std::initializer_list<QPushButton*> buttons) {
     auto* col = new QVBoxLayout;
@@ -131,7 +131,7 @@ void CItemEditDlg::OnInitDialog() {
     lines_.push_back(GoldEditorLine());
     for (int id = 1; id < kVariableTableSize; ++id)
         if (HasItemRecord(id)) lines_.push_back(ItemEditorLine(id));
-    for (const std::string& line : lines_) List->addItem(FromSjis(line));
+    for (const std::string& line : lines_) List->addItem(SjisText(line));
     List->setCurrentRow(0);
 }
 
@@ -139,7 +139,7 @@ void CItemEditDlg::Step(int direction) {
     const int row = List->currentRow();
     if (row < 0 || size_t(row) >= lines_.size()) return;
     lines_[size_t(row)] = ItemEditorStep(row, lines_[size_t(row)], direction);
-    List->item(row)->setText(FromSjis(lines_[size_t(row)]));
+    List->item(row)->setText(SjisText(lines_[size_t(row)]));
     List->setCurrentRow(row);
 }
 

@@ -20,6 +20,7 @@
 #include "field/main_frame.h"
 #include "field/roster.h"
 #include "field/variables.h"
+#include "frame/sjis_text.h"
 #include "platform/message_box.h"
 #include "platform/sjis.h"
 #include "resources/game_resources.h"
@@ -28,9 +29,6 @@
 namespace qv {
 namespace {
 
-QString Sjis(std::string_view s) {
-    return QString::fromStdString(platform::SjisToUtf8Lossy(s));
-}
 QString Utf8(const char* s) {
     return QString::fromUtf8(s);
 }
@@ -389,14 +387,14 @@ void CItemWnd::UpdateGold() {
 }
 
 void CItemWnd::ShowItemPanes(int itemId) {
-    SetPane(0, Sjis(GetItemDescription(int16_t(itemId))));
+    SetPane(0, SjisText(GetItemDescription(int16_t(itemId))));
     const int n = GetItemCount(itemId);
     SetPane(kPane1218, n ? Number("%d", n) + Utf8("個") : QString());
 }
 
 void CItemWnd::ShowSpellPanes(int32_t param) {
     const MagicRecord& m = FindMagicByGroupRank(int16_t(param >> 16), int16_t(param & 0xFFFF));
-    SetPane(0, Sjis(m.Description()));
+    SetPane(0, SjisText(m.Description()));
     SetPane(kPane1218, Number("MP %d", m.mpCost));
 }
 
@@ -424,7 +422,7 @@ void CItemWnd::RebuildItemList() {
         if (HiddenCategories & category) continue;
         ControlItem row;
         row.item = n;
-        row.text = Sjis(item.Name());
+        row.text = SjisText(item.Name());
         row.image = IconImage(item.icon);
         row.param = id;
         if (n < List_->GetItemCount()) {
@@ -436,7 +434,7 @@ void CItemWnd::RebuildItemList() {
         QTreeWidgetItem* r = List_->topLevelItem(n);
         r->setText(1, Number("%d", GetItemCount(id)) + Utf8("個"));
         r->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-        r->setText(2, Sjis(item.Description()));
+        r->setText(2, SjisText(item.Description()));
         ++n;
     }
     while (List_->GetItemCount() > n) List_->DeleteItem(List_->GetItemCount() - 1);
@@ -453,7 +451,7 @@ void CItemWnd::RebuildMagicList() {
         return;
     }
     SetPane(kPane1218, Number("MP %d", c->mp));
-    SetPane(0, Sjis(UserNameList.Name(caster)));
+    SetPane(0, SjisText(UserNameList.Name(caster)));
     ListFilling = 1;
     int n = 0;
     for (int g = 1; g <= kSpellGroups; ++g) {
@@ -463,7 +461,7 @@ void CItemWnd::RebuildMagicList() {
             if (!CanUseMagic(c, m.id) || !HasMagicMp(c, m.id)) continue;
             ControlItem row;
             row.item = n;
-            row.text = Sjis(m.Name());
+            row.text = SjisText(m.Name());
             row.image = kSpellImageBase + g < imageCount_ ? kSpellImageBase + g : -1;
             row.param = (g << 16) | l;
             if (n < List_->GetItemCount()) {
@@ -475,7 +473,7 @@ void CItemWnd::RebuildMagicList() {
             QTreeWidgetItem* r = List_->topLevelItem(n);
             r->setText(1, Number("%d", m.mpCost));
             r->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-            r->setText(2, Sjis(m.Description()));
+            r->setText(2, SjisText(m.Description()));
             ++n;
         }
     }
@@ -558,14 +556,14 @@ void CItemWnd::RebuildTree() {
             const CharacterRecord* c = RosterRecord(id);
             if (!c) continue;
             ControlItem it;
-            it.text = Sjis(UserNameList.Name(id));
+            it.text = SjisText(UserNameList.Name(id));
             it.param = id;
             CTreeView::Item node = Tree_->InsertItem(nullptr, nullptr, it);
             for (int s = 0; s < kEquipSlotCount; ++s) {
                 const ItemRecord& item = FindItem(int16_t(c->equip[size_t(s)]));
                 if (c->equip[size_t(s)] == 0 || item.id < 0) continue;
                 ControlItem child;
-                child.text = Sjis(item.Name());
+                child.text = SjisText(item.Name());
                 child.image = IconImage(item.icon);
                 child.param = s;
                 Tree_->InsertItem(node, nullptr, child);
@@ -596,7 +594,7 @@ void CItemWnd::RebuildTree() {
             const int id = PartyIds[size_t(p)];
             if (!RosterRecord(id)) continue;
             ControlItem it;
-            it.text = Sjis(UserNameList.Name(id));
+            it.text = SjisText(UserNameList.Name(id));
             it.image = kImageMagicMember;
             it.param = id;
             CTreeView::Item node = Tree_->InsertItem(nullptr, nullptr, it);
@@ -865,7 +863,7 @@ void CItemWnd::DragMove(QPoint screen) {
         cursorAllowed_ = f.allowed;
         QApplication::changeOverrideCursor(f.allowed ? Qt::ArrowCursor : Qt::ForbiddenCursor);
         if (f.text == DragText::Description)
-            SetPane(0, Sjis(GetItemDescription(int16_t(subject.itemId))));
+            SetPane(0, SjisText(GetItemDescription(int16_t(subject.itemId))));
         else
             SetPane(0, Utf8(DragTextString(f.text)));
         const int n = GetItemCount(subject.itemId);

@@ -17,15 +17,13 @@
 #include "field/roster.h"
 #include "frame/controls.h"
 #include "frame/picture.h"
+#include "frame/sjis_text.h"
 #include "platform/sjis.h"
 #include "resources/party_images.h"
 
 namespace qv {
 namespace {
 
-QString Sjis(std::string_view s) {
-    return QString::fromStdString(platform::SjisToUtf8Lossy(s));
-}
 QString Utf8(const char* s) {
     return QString::fromUtf8(s);
 }
@@ -460,7 +458,7 @@ void CPInfoWnd::SetCharacter(int id) {
     const CharacterRecord* c = RosterRecord(id);
     if (!c) return;
     character_ = id;
-    const QString name = Sjis(UserNameList.Name(id));
+    const QString name = SjisText(UserNameList.Name(id));
     // Without a name list the window keeps its own caption.
     setWindowTitle(name.isEmpty() ? QString::fromUtf8("パラメータ") : name);
     const std::string picture = FaceFileName(id, 0).value_or(std::string());
@@ -479,7 +477,7 @@ void CPInfoWnd::SetCharacter(int id) {
     detail_->Skill()->SetSkills(skills);
     std::array<QString, 5> names;
     for (int s = 0; s < kEquipSlotCount; ++s)
-        if (c->equip[size_t(s)] != 0) names[size_t(s)] = Sjis(FindItem(int16_t(c->equip[size_t(s)])).Name());
+        if (c->equip[size_t(s)] != 0) names[size_t(s)] = SjisText(FindItem(int16_t(c->equip[size_t(s)])).Name());
     detail_->Equip()->SetNames(names);
 }
 
