@@ -27,7 +27,7 @@
 #include "field/roster.h"
 #include "field/state.h"
 #include "field/variables.h"
-#include "platform/byte_reader.h"
+#include "platform/bmp8.h"
 #include "platform/rand.h"
 #include "platform/sjis.h"
 
@@ -165,19 +165,9 @@ void SetUpParty() {
 void ReadStagePicture(std::span<const uint8_t> file, int width, int height, std::span<uint8_t> out) {
     const size_t w = size_t(std::max(width, 0)), h = size_t(std::max(height, 0));
     if (out.size() < w * h || w == 0) return;
+    // What the file lacks stays zero.
     std::fill(out.begin(), out.begin() + ptrdiff_t(w * h), uint8_t(0));
-    platform::ByteReader in(file);
-    if (!in.Seek(10)) return;
-    const uint32_t offset = in.U32();
-    if (!in.Ok() || offset > file.size()) return;
-    const auto pixels = file.subspan(offset);
-    for (size_t row = 0; row < h; ++row) {
-        const size_t from = row * w;
-        if (from >= pixels.size()) break;
-        const size_t n = std::min(w, pixels.size() - from);
-        // The file keeps the bottom row first.
-        std::copy_n(pixels.begin() + ptrdiff_t(from), n, out.begin() + ptrdiff_t((h - 1 - row) * w));
-    }
+    platform::ReadBmp8Into(file, platform::Surface8{width, height, width, out.data()});
 }
 
 void StartBattle() {

@@ -7,26 +7,23 @@
 
 #include "engine/pak.h"
 #include "field/variables.h"
-#include "platform/byte_reader.h"
+#include "platform/bmp8.h"
 
 namespace qv {
 namespace {
 
-// The pixel rows of an 8-bit 640 x 400 picture, bottom-up in the file, made top-down. Only the
-// offset at byte 10 is read; the rows must lie inside the file.
+// An 8-bit 640 x 400 picture, made top-down; a picture that is not whole is no page.
 std::optional<std::vector<uint8_t>> ReadPagePicture(const char* nameFormat, int page) {
     char name[32];
     std::snprintf(name, sizeof name, nameFormat, page);
     auto bytes = PakReadWhole(name);
     if (!bytes) return std::nullopt;
-    platform::ByteReader r(*bytes);
-    r.Seek(10);
-    const uint32_t offset = r.U32();
-    if (!r.Ok() || offset > bytes->size() || bytes->size() - offset < kBookPixels) return std::nullopt;
-    std::vector<uint8_t> px(kBookPixels);
-    for (int row = 0; row < kBookHeight; ++row)
-        std::copy_n(bytes->begin() + ptrdiff_t(offset) + ptrdiff_t(row) * kBookWidth, kBookWidth,
-                    px.begin() + ptrdiff_t(kBookHeight - 1 - row) * kBookWidth);
+    auto bmp = platform::ReadBmp8(*bytes);
+    if (!bmp) return std::nullopt;
+    std::vector<uint8_t> px(kBookPixels, 0);
+    const int w = std::min(bmp->width, kBookWidth), h = std::min(bmp->height, kBookHeight);
+    for (int row = 0; row < h; ++row)
+        std::copy_n(bmp->pixels.begin() + ptrdiff_t(row) * bmp->width, w, px.begin() + ptrdiff_t(row) * kBookWidth);
     return px;
 }
 

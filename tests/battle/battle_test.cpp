@@ -4,6 +4,7 @@
 #include "battle/outcome.h"
 #include "battle/stage.h"
 #include "battle_fixture.h"
+#include "support/bmp_bytes.h"
 #include "platform/sjis.h"
 
 namespace qv {
@@ -284,21 +285,19 @@ TEST(BattleResults, KnockedOutMembersKeepOneHp) {
 }
 
 TEST(BattleStage, PicturesAreReadWithinTheirFiles) {
-    // A 4 x 3 picture, bottom row first, pixel data at offset 20.
-    std::vector<uint8_t> file(20 + 12);
-    file[10] = 20;
-    for (int i = 0; i < 12; ++i) file[size_t(20 + i)] = uint8_t(i + 1);
+    // A 4 x 3 picture; stored row k (bottom first) holds 10 k + x + 1.
+    std::vector<uint8_t> file = test::BmpBytes({.width = 4, .height = 3});
     std::vector<uint8_t> out(12, 0xEE);
     ReadStagePicture(file, 4, 3, out);
-    EXPECT_EQ(out[0], 9);  // top row = last stored
+    EXPECT_EQ(out[0], 21);  // top row = last stored
     EXPECT_EQ(out[8], 1);
-    file.resize(26);  // only one and a half rows
+    file.resize(file.size() - 6);  // only one and a half rows
     ReadStagePicture(file, 4, 3, out);
     EXPECT_EQ(out[8], 1);
-    EXPECT_EQ(out[4], 5);
+    EXPECT_EQ(out[4], 11);
     EXPECT_EQ(out[6], 0);
     EXPECT_EQ(out[0], 0);
-    file[10] = 200;  // offset past the end
+    for (int i = 0; i < 4; ++i) file[size_t(10 + i)] = 0xF0;  // offset past the end
     ReadStagePicture(file, 4, 3, out);
     EXPECT_EQ(out[8], 0);
     ReadStagePicture(std::vector<uint8_t>(5), 4, 3, out);  // no header

@@ -26,6 +26,10 @@ std::vector<uint8_t> Bmp(F pixel) {
     b[1] = 'M';
     b[10] = uint8_t(offset);
     b[14] = 40;
+    b[18] = uint8_t(kBookWidth & 0xFF), b[19] = uint8_t(kBookWidth >> 8);
+    b[22] = uint8_t(kBookHeight & 0xFF), b[23] = uint8_t(kBookHeight >> 8);
+    b[26] = 1, b[28] = 8;  // one plane, 8 bits
+    b[46] = 4;             // four colours
     for (int row = 0; row < kBookHeight; ++row)
         for (int x = 0; x < kBookWidth; ++x)
             b[offset + size_t(row) * kBookWidth + size_t(x)] = pixel(x, kBookHeight - 1 - row);
