@@ -7,6 +7,7 @@
 
 #include <QMouseEvent>
 #include <QTimer>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -47,7 +48,8 @@ struct Step {
     int a = 0, b = 0;          // the cell to walk to, the direction to look (dx, dy), or the map
     std::function<void()> do_;  // for kDo: what the player does in a window
     bool holdsGame = false;     // kDo in a window that holds the game, rather than on the free field
-    Step(Kind k, int x, int y = 0) : kind(k), a(x), b(y) {}
+    bool silent = false;        // kExamine of a door: it opens without a word
+    Step(Kind k, int x, int y = 0, bool quiet = false) : kind(k), a(x), b(y), silent(quiet) {}
     Step(std::function<void()> f, bool holds) : kind(kDo), do_(std::move(f)), holdsGame(holds) {}
 };
 
@@ -76,6 +78,7 @@ private:
             stuck = "step " + std::to_string(next_) + ", leader at " + std::to_string(Leader().cell[0]) + "," +
                     std::to_string(Leader().cell[1]) + " on map " + std::to_string(CurrentMapIndex) +
                     ", game state " + std::to_string(GameState) + ", battle state " + std::to_string(BattleState);
+            for (const auto& t : talks) stuck += "\n" + t;
             frame_->close();
             return;
         }
@@ -106,6 +109,14 @@ private:
             return;
         }
         if (++quiet_ < 50) return;
+        // A look that found nothing to say missed (the leader not quite turned): look again.
+        if (looked_ && talks.size() == talksBeforeLook_ && ++lookAgain_ < 5) {
+            looked_ = false;
+            next_ = lookStep_;
+            return;
+        }
+        if (looked_) lookAgain_ = 0;
+        looked_ = false;
         if (next_ == steps_.size()) {
             done_ = frame_->MessageWindow->MessageDone == 1 && GameState == 10;
             if (done_ && atEnd) atEnd();
@@ -127,11 +138,24 @@ private:
             }
             case Step::kExamine:
                 quiet_ = 50;
-                if (++phase_ < 30) return Press(Qt::LeftButton, Toward(s.a, s.b));
+                // Pressed until the leader faces the way (a press held past that walks on).
+                if (phase_ < 1000) {
+                    const int want = s.a > 0 ? 0 : s.a < 0 ? 128 : s.b > 0 ? 64 : 192;
+                    const SceneObject* o = Leader().object;
+                    const int off = o ? std::abs(int8_t(uint8_t(want - (o->yaw & 255)))) : 0;
+                    if (off > 12 && ++phase_ < 300) return Press(Qt::LeftButton, Toward(s.a, s.b));
+                    phase_ = 1000;
+                }
                 Release(Qt::LeftButton);
-                if (phase_ == 40) {
+                if (++phase_ == 1010) {
                     Press(Qt::RightButton, Toward(s.a, s.b));
                     lookEnds_ = polls_ + 4;
+                    if (!s.silent) {
+                        looked_ = true;
+                        // again from the walk there, in case the turn moved the leader
+                        lookStep_ = next_ > 0 && steps_[next_ - 1].kind == Step::kWalkTo ? next_ - 1 : next_;
+                        talksBeforeLook_ = talks.size();
+                    }
                     Next();
                 }
                 return;
@@ -213,6 +237,9 @@ private:
     bool started_ = false, done_ = false, inBattle_ = false;
     Qt::MouseButtons down_ = Qt::NoButton;
     std::array<uint8_t, 3> legStart_{};
+    bool looked_ = false;
+    size_t lookStep_ = 0, talksBeforeLook_ = 0;
+    int lookAgain_ = 0;
 };
 
 bool Has(const std::vector<std::string>& talks, const char* part) {
@@ -270,7 +297,7 @@ std::vector<Step> TheWholeRoute(CMainWnd* frame) {
     using S = Step;
     return {
         // The village: through the door to the elder, who asks and gives.
-        {S::kWalkTo, 33, 26}, {S::kWalkTo, 33, 25}, {S::kExamine, 0, -1},
+        {S::kWalkTo, 33, 26}, {S::kWalkTo, 33, 25}, {S::kExamine, 0, -1, true},
         {S::kWalkTo, 33, 23}, {S::kWalkTo, 35, 23}, {S::kExamine, 0, -1},
         // Out again and east to the shop keeper.
         {S::kWalkTo, 33, 23}, {S::kWalkTo, 33, 27}, {S::kWalkTo, 44, 27}, {S::kWalkTo, 44, 26}, {S::kExamine, 0, -1},
@@ -335,6 +362,7 @@ TEST_P(SampleEnding, FromNewGameThroughTheCaveToTheEnding) {
     EXPECT_GT(Gold, 4);
     // The talk along the way, in order of the story.
     EXPECT_TRUE(Has(player.talks, "長老「よく来てくれた"));
+    EXPECT_TRUE(Has(player.talks, "旅の記録をした。"));
     EXPECT_TRUE(Has(player.talks, "ゴトン"));
     EXPECT_TRUE(Has(player.talks, "奥の扉が、ゆっくりと開いていく"));
     EXPECT_TRUE(Has(player.talks, "洞窟の主"));
@@ -343,7 +371,11 @@ TEST_P(SampleEnding, FromNewGameThroughTheCaveToTheEnding) {
 
     // The spring's record now says the game was cleared.
     auto file = SaveFileBytes(SaveSlot);
-    ASSERT_EQ(file.size(), kSaveHeaderSize + GetSaveBodySize());
+    ASSERT_EQ(file.size(), kSaveHeaderSize + GetSaveBodySize()) << [&] {
+        std::string all;
+        for (const auto& t : player.talks) all += t + "\n";
+        return all;
+    }();
     SaveHeader h = ParseSaveHeader(std::span<const uint8_t>(file).first<kSaveHeaderSize>());
     EXPECT_EQ(h.mapIndex, 2);
     std::span<uint8_t> body(file.data() + kSaveHeaderSize, GetSaveBodySize());
