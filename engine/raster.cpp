@@ -55,7 +55,6 @@ inline uint8_t Select(bool draw, uint8_t nu, uint8_t old) {
 struct MaskedOp {
     static constexpr bool kUsesMask = true;
     static constexpr bool kFlatOnly = false;
-    static constexpr bool kBlends = false;
     static constexpr int kStride = 1;
     static uint8_t Pixel(int32_t maskLevel, const uint8_t*, int8_t mask, uint8_t t, uint8_t c, uint8_t old) {
         // 1 when the mask is not above the level: the sign of level - mask, without a compare.
@@ -71,7 +70,6 @@ struct MaskedMeshOp : MaskedOp {
 struct PlainOp {
     static constexpr bool kUsesMask = false;
     static constexpr bool kFlatOnly = false;
-    static constexpr bool kBlends = false;
     static constexpr int kStride = 1;
     static uint8_t Pixel(int32_t, const uint8_t*, int8_t, uint8_t t, uint8_t c, uint8_t old) {
         return Select(t != 0, c, old);
@@ -79,7 +77,6 @@ struct PlainOp {
 };
 
 struct BlendOp : PlainOp {
-    static constexpr bool kBlends = true;
     static uint8_t Pixel(int32_t, const uint8_t* blend, int8_t, uint8_t t, uint8_t c, uint8_t old) {
         return Select(t != 0, blend[(unsigned(c) << 8) | old], old);
     }
@@ -155,8 +152,9 @@ __attribute__((target("avx2"))) inline __m256i Lanes(uint32_t a, uint32_t d) {
     return _mm256_add_epi32(_mm256_set1_epi32(int32_t(a)), _mm256_mullo_epi32(lane, _mm256_set1_epi32(int32_t(d))));
 }
 
-// Draws the first n & ~7 of n rightward pixels; returns how many it drew.
-template <class Op, bool Smooth>
+// Draws the first n & ~7 of n rightward masked pixels; returns how many it drew. Only the
+// masked fills take it: the gathers lose to the plain loops of the unmasked ones.
+template <bool Smooth>
 __attribute__((target("avx2"))) int PixelsAvx2(const PixelArgs args, uint8_t* dst, const int8_t* mask, int n,
                                                uint32_t s, uint32_t u, uint32_t v, uint32_t ds, uint32_t du,
                                                uint32_t dv) {
@@ -176,17 +174,9 @@ __attribute__((target("avx2"))) int PixelsAvx2(const PixelArgs args, uint8_t* ds
         if constexpr (Smooth)
             shadeIndex = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(vs, 8), _mm256_set1_epi32(0xf00)), t);
         __m256i c = GatherBytes(args.shade, shadeIndex);
-        __m256i out;
-        if constexpr (Op::kFlatOnly) {
-            out = c;
-        } else {
-            __m256i old = Load8(dst + k, false);
-            __m256i keep = _mm256_cmpeq_epi32(t, zero);
-            if constexpr (Op::kUsesMask)
-                keep = _mm256_or_si256(keep, _mm256_cmpgt_epi32(Load8(mask + k, true), level));
-            if constexpr (Op::kBlends) c = GatherBytes(args.blend, _mm256_or_si256(_mm256_slli_epi32(c, 8), old));
-            out = _mm256_blendv_epi8(c, old, keep);
-        }
+        __m256i old = Load8(dst + k, false);
+        __m256i keep = _mm256_or_si256(_mm256_cmpeq_epi32(t, zero), _mm256_cmpgt_epi32(Load8(mask + k, true), level));
+        __m256i out = _mm256_blendv_epi8(c, old, keep);
         __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + k), _mm_packus_epi16(words, words));
         if constexpr (Smooth) vs = _mm256_add_epi32(vs, s8);
@@ -208,9 +198,9 @@ inline void Pixels(const PixelArgs args, uint8_t* dst, const int8_t* mask, int n
     const uint32_t rowMask = args.rowMask;
     const int32_t level = args.maskLevel;
 #ifdef QV_RASTER_AVX2
-    if constexpr (Stride == 1) {
+    if constexpr (Stride == 1 && Op::kUsesMask) {
         if (n >= 8 && HasAvx2()) {
-            int done = PixelsAvx2<Op, Smooth>(args, dst, mask, n, s, u, v, ds, du, dv);
+            int done = PixelsAvx2<Smooth>(args, dst, mask, n, s, u, v, ds, du, dv);
             dst += done;
             if constexpr (Op::kUsesMask) mask += done;
             n -= done;
