@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "battle/command_model.h"
 #include "field/roster.h"
 #include "platform/surface8.h"
 
@@ -38,7 +39,10 @@ public:
     virtual bool IsClickWaiting() const = 0;
     // The mouse drags since the last call, negated: left drag across and up and down, right
     // drag up and down.
-    virtual void TakeMouseDelta(int32_t* yaw, int32_t* pitch, int32_t* distance) = 0;
+    struct MouseDelta {
+        int32_t yaw = 0, pitch = 0, distance = 0;
+    };
+    virtual MouseDelta TakeMouseDelta() = 0;
     // Battle start: placed over the field view, cleared, shown and made the active window;
     // the field view is hidden.
     virtual void EnterFromFieldView() = 0;
@@ -58,8 +62,7 @@ public:
     // 1 enemies) and target index (0xFFFF the whole side).
     virtual void StartCommand(int32_t type, int32_t parameter, int32_t side, int32_t target) = 0;
     // The command as it stands; side and target are 0xFFFF until the target step is reached.
-    virtual void GetCommand(int32_t* type, int32_t* parameter, int32_t* side,
-                            int32_t* target) const = 0;
+    virtual CommandResult GetCommand() const = 0;
     // Shows the window; the command is pending until the player has finished it.
     virtual void ShowCommand() = 0;
     virtual bool IsCommandPending() const = 0;

@@ -96,11 +96,11 @@ void StepCamera() {
         return;
     }
     if (BattleState == kBattleStateOpening) return;
-    int32_t yaw = 0, pitch = 0, distance = 0;
-    if (BattleViewDisplay* view = GetBattleViewDisplay()) view->TakeMouseDelta(&yaw, &pitch, &distance);
-    yaw = (yaw + 4) / 5;
-    pitch = (pitch + 4) / 5;
-    distance = (distance + 4) / 5;
+    BattleViewDisplay::MouseDelta drag;
+    if (BattleViewDisplay* view = GetBattleViewDisplay()) drag = view->TakeMouseDelta();
+    const int32_t yaw = (drag.yaw + 4) / 5;
+    const int32_t pitch = (drag.pitch + 4) / 5;
+    const int32_t distance = (drag.distance + 4) / 5;
     BattleCamera& t = BattleCameraTarget;
     t.pitch = std::clamp(t.pitch - pitch, 0, 64);
     t.distance = Saturate(std::clamp<int64_t>(int64_t(t.distance) + int64_t(distance) * Units(0.5), Units(50.0),

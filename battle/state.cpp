@@ -234,9 +234,8 @@ void ScheduleNextTurn() {
 
 void PollBattleCommand() {
     BattleCommandDisplay* cmd = GetBattleCommandDisplay();
-    int32_t type = 0, parameter = 0, side = 0, target = 0;
     if (cmd && cmd->IsCommandPending()) {
-        cmd->GetCommand(&type, &parameter, &side, &target);
+        const auto [type, parameter, side, target] = cmd->GetCommand();
         CurrentAction.targetIndex = target;
         CurrentAction.targetSide = side == 1 ? kSideEnemy : kSideParty;
         HideAllPopupLabels();
@@ -254,14 +253,8 @@ void PollBattleCommand() {
         return;
     }
     const int actor = std::clamp(CurrentAction.actorIndex, 0, kMaxBattleParty - 1);
-    if (cmd) {
-        cmd->GetCommand(&type, &parameter, &side, &target);
-    } else {
-        // No window to ask (a run without windows): the member attacks the first enemy.
-        type = kActionAttack;
-        side = 1;
-        target = 0;
-    }
+    // No window to ask (a run without windows): the member attacks the first enemy.
+    const auto [type, parameter, side, target] = cmd ? cmd->GetCommand() : CommandResult{kActionAttack, 0, 1, 0};
     CurrentAction.type = type;
     CurrentAction.parameter = parameter;
     CurrentAction.targetSide = side == 1 ? kSideEnemy : kSideParty;

@@ -419,13 +419,7 @@ void CBCmdWnd::StartCommand(int32_t type, int32_t parameter, int32_t side, int32
     dialog_->Start(type, parameter, side, target);
 }
 
-void CBCmdWnd::GetCommand(int32_t* type, int32_t* parameter, int32_t* side, int32_t* target) const {
-    const CommandResult r = dialog_->GetResult();
-    if (type) *type = r.type;
-    if (parameter) *parameter = r.parameter;
-    if (side) *side = r.side;
-    if (target) *target = r.target;
-}
+CommandResult CBCmdWnd::GetCommand() const { return dialog_->GetResult(); }
 
 void CBCmdWnd::ShowCommand() {
     CommandPending = 1;

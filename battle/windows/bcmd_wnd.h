@@ -159,7 +159,7 @@ public:
     void SetupCommand(std::span<const int32_t> partyIds, std::span<const int32_t> enemyIds,
                       const CharacterRecord& member) override;
     void StartCommand(int32_t type, int32_t parameter, int32_t side, int32_t target) override;
-    void GetCommand(int32_t* type, int32_t* parameter, int32_t* side, int32_t* target) const override;
+    CommandResult GetCommand() const override;
     void ShowCommand() override;
     bool IsCommandPending() const override { return CommandPending != 0; }
     void CancelCommand() override;

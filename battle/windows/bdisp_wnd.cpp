@@ -157,11 +157,10 @@ void CBDispWnd::SetClickWait(bool on) {
     if (surface_) surface_->setCursor(on ? res::GameCursor(res::kCursorClickWait) : QCursor(Qt::ArrowCursor));
 }
 
-void CBDispWnd::TakeMouseDelta(int32_t* yaw, int32_t* pitch, int32_t* distance) {
-    if (yaw) *yaw = -DragX;
-    if (pitch) *pitch = -DragY;
-    if (distance) *distance = -RightDragY;
+BattleViewDisplay::MouseDelta CBDispWnd::TakeMouseDelta() {
+    const MouseDelta d{-DragX, -DragY, -RightDragY};
     DragX = DragY = RightDragY = 0;
+    return d;
 }
 
 // The surface holds the pointer by itself while a button is down (the toolkit's implicit

@@ -52,7 +52,7 @@ public:
     void SetLowRes(int lowRes) override;
     void SetClickWait(bool on) override;
     bool IsClickWaiting() const override { return ClickWait != 0; }
-    void TakeMouseDelta(int32_t* yaw, int32_t* pitch, int32_t* distance) override;
+    MouseDelta TakeMouseDelta() override;
     void EnterFromFieldView() override;
     void ReturnToFieldView() override;
 

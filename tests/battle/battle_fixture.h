@@ -38,12 +38,9 @@ public:
 
     void SetupCommand(std::span<const int32_t>, std::span<const int32_t>, const CharacterRecord&) override {}
     void StartCommand(int32_t, int32_t, int32_t, int32_t) override {}
-    void GetCommand(int32_t* type, int32_t* parameter, int32_t* side, int32_t* target) const override {
-        if (pending_) {
-            *type = 0, *parameter = 0, *side = 1, *target = 0;  // pointing at the first enemy
-            return;
-        }
-        *type = chosen_.type, *parameter = chosen_.parameter, *side = chosen_.side, *target = chosen_.target;
+    CommandResult GetCommand() const override {
+        if (pending_) return {0, 0, 1, 0};  // pointing at the first enemy
+        return {chosen_.type, chosen_.parameter, chosen_.side, chosen_.target};
     }
     void ShowCommand() override {
         ++shown;
@@ -81,7 +78,7 @@ public:
     void SetLowRes(int) override {}
     void SetClickWait(bool on) override { clickWait = on; }
     bool IsClickWaiting() const override { return clickWait; }
-    void TakeMouseDelta(int32_t* a, int32_t* b, int32_t* c) override { *a = *b = *c = 0; }
+    MouseDelta TakeMouseDelta() override { return {}; }
     void EnterFromFieldView() override { ++entered; }
     void ReturnToFieldView() override { ++returned; }
 };

@@ -107,23 +107,22 @@ TEST_F(BattleViewTest, DragsBecomeCameraDeltas) {
     Mouse(s, QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton);
     Mouse(s, QEvent::MouseMove, {120, 95}, Qt::NoButton, Qt::LeftButton);
     Mouse(s, QEvent::MouseMove, {130, 90}, Qt::NoButton, Qt::LeftButton);
-    int32_t yaw = 0, pitch = 0, distance = 0;
-    view->TakeMouseDelta(&yaw, &pitch, &distance);
-    EXPECT_EQ(yaw, -30) << "dragging right turns the other way";
-    EXPECT_EQ(pitch, 10) << "dragging up raises the pitch";
-    EXPECT_EQ(distance, 0);
-    view->TakeMouseDelta(&yaw, &pitch, &distance);
-    EXPECT_EQ(yaw, 0);
-    EXPECT_EQ(pitch, 0);
+    auto drag = view->TakeMouseDelta();
+    EXPECT_EQ(drag.yaw, -30) << "dragging right turns the other way";
+    EXPECT_EQ(drag.pitch, 10) << "dragging up raises the pitch";
+    EXPECT_EQ(drag.distance, 0);
+    drag = view->TakeMouseDelta();
+    EXPECT_EQ(drag.yaw, 0);
+    EXPECT_EQ(drag.pitch, 0);
     // The right button drags the distance; letting the left go keeps the capture.
     Mouse(s, QEvent::MouseButtonPress, {130, 90}, Qt::RightButton, Qt::LeftButton | Qt::RightButton);
     Mouse(s, QEvent::MouseMove, {130, 110}, Qt::NoButton, Qt::LeftButton | Qt::RightButton);
     Mouse(s, QEvent::MouseButtonRelease, {130, 110}, Qt::LeftButton, Qt::RightButton);
     EXPECT_TRUE(view->HasCapture());
     Mouse(s, QEvent::MouseMove, {130, 120}, Qt::NoButton, Qt::RightButton);
-    view->TakeMouseDelta(&yaw, &pitch, &distance);
-    EXPECT_EQ(distance, -30);
-    EXPECT_EQ(pitch, -20) << "only the move before the left release is a left drag";
+    drag = view->TakeMouseDelta();
+    EXPECT_EQ(drag.distance, -30);
+    EXPECT_EQ(drag.pitch, -20) << "only the move before the left release is a left drag";
     Mouse(s, QEvent::MouseButtonRelease, {130, 120}, Qt::RightButton, Qt::NoButton);
     EXPECT_FALSE(view->HasCapture());
 }
@@ -256,8 +255,7 @@ TEST_F(CommandWindowTest, AnAttackThroughTheButtons) {
     EXPECT_FALSE(wnd->isVisible());
     EXPECT_FALSE(wnd->IsCommandPending());
     EXPECT_FALSE(wnd->KeepActiveRunning());
-    int32_t type = -1, parameter = -1, side = -1, target = -1;
-    wnd->GetCommand(&type, &parameter, &side, &target);
+    const auto [type, parameter, side, target] = wnd->GetCommand();
     EXPECT_EQ(type, kActionAttack);
     EXPECT_EQ(side, 0);
     EXPECT_EQ(target, 1);
@@ -284,8 +282,7 @@ TEST_F(CommandWindowTest, ASpellWithoutTargetFinishesFromTheListByKeyboard) {
     QCoreApplication::sendEvent(dlg, &enter);
     QCoreApplication::sendEvent(dlg, &enter);
     EXPECT_FALSE(wnd->IsCommandPending());
-    int32_t type = -1, parameter = -1, side = -1, target = -1;
-    wnd->GetCommand(&type, &parameter, &side, &target);
+    const auto [type, parameter, side, target] = wnd->GetCommand();
     EXPECT_EQ(type, kActionMagic);
     EXPECT_EQ(parameter, (2 << 16) | 1);
 }

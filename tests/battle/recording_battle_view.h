@@ -22,11 +22,10 @@ public:
     void SetLowRes(int v) override { lowRes = v != 0; }
     void SetClickWait(bool on) override { clickWait = on; }
     bool IsClickWaiting() const override { return clickWait; }
-    void TakeMouseDelta(int32_t* yaw, int32_t* pitch, int32_t* distance) override {
-        *yaw = mouseYaw;
-        *pitch = mousePitch;
-        *distance = mouseDistance;
+    MouseDelta TakeMouseDelta() override {
+        const MouseDelta d{mouseYaw, mousePitch, mouseDistance};
         mouseYaw = mousePitch = mouseDistance = 0;
+        return d;
     }
     void EnterFromFieldView() override {}
     void ReturnToFieldView() override {}
