@@ -36,6 +36,7 @@
 #include "platform/paths.h"
 #include "resources/game_resources.h"
 #include "sample_game_run.h"
+#include "sample_hands.h"
 
 namespace qv {
 namespace {
@@ -53,9 +54,9 @@ struct Step {
     Step(std::function<void()> f, bool holds) : kind(kDo), do_(std::move(f)), holdsGame(holds) {}
 };
 
-class Player {
+class Player : public test::GameHands {
 public:
-    Player(CMainWnd* frame, std::vector<Step> steps) : frame_(frame), steps_(std::move(steps)) {}
+    Player(CMainWnd* frame, std::vector<Step> steps) : GameHands(frame), frame_(frame), steps_(std::move(steps)) {}
 
     bool Play() {
         QTimer driver;
@@ -66,7 +67,6 @@ public:
         return done_;
     }
 
-    std::vector<std::string> talks;
     std::string stuck;
     int commands = 0, battles = 0;
     bool sawBattleView = false;
@@ -103,7 +103,7 @@ private:
             return;
         }
         inBattle_ = false;
-        if ((down_ & Qt::RightButton) && polls_ >= lookEnds_) Release(Qt::RightButton);
+        if (Held(Qt::RightButton) && polls_ >= lookEnds_) Release(Qt::RightButton);
         if (Answer() || Read()) {
             quiet_ = 0;
             return;
@@ -194,48 +194,11 @@ private:
             }
         return best;
     }
-    void Send(QEvent::Type type, Qt::MouseButton button, QPoint at) {
-        QWidget* s = frame_->FieldView->Surface();
-        Qt::MouseButtons held = Qt::NoButton;
-        for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton})
-            if (down_ & b) held |= b;
-        QMouseEvent e(type, at, s->mapToGlobal(at), button, held, Qt::NoModifier);
-        QCoreApplication::sendEvent(s, &e);
-    }
-    void Press(Qt::MouseButton b, QPoint at) {
-        if (b == Qt::LeftButton) Send(QEvent::MouseMove, Qt::NoButton, at);
-        if (down_ & b) return;
-        down_ |= b;
-        Send(QEvent::MouseButtonPress, b, at);
-    }
-    void Release(Qt::MouseButton b) {
-        if (!(down_ & b)) return;
-        down_ &= ~b;
-        Send(QEvent::MouseButtonRelease, b, {320, 200});
-    }
-    bool Read() {
-        CMsgWnd* msg = frame_->MessageWindow;
-        if (msg->MessageDone) return false;
-        std::string t;
-        for (QLabel* l : msg->Lines()) t += l->text().toStdString();
-        if (talks.empty() || t.rfind(talks.back(), 0) != 0) talks.push_back(t);
-        else talks.back() = t;
-        msg->OnKeyUp(Qt::Key_Return);
-        return true;
-    }
-    bool Answer() {
-        CSelectWnd* choice = frame_->ChoiceWindow;
-        if (choice->ChoiceDone) return false;
-        choice->OnClicked(CSelectWnd::kFirstId);
-        return true;
-    }
-
     CMainWnd* frame_;
     std::vector<Step> steps_;
     size_t next_ = 0;
     int polls_ = 0, quiet_ = 0, phase_ = 0, lookEnds_ = 0, stepMap_ = 0;
     bool started_ = false, done_ = false, inBattle_ = false;
-    Qt::MouseButtons down_ = Qt::NoButton;
     std::array<uint8_t, 3> legStart_{};
     bool looked_ = false;
     size_t lookStep_ = 0, talksBeforeLook_ = 0;

@@ -34,6 +34,7 @@
 #include "platform/sjis.h"
 #include "resources/game_resources.h"
 #include "sample_game_run.h"
+#include "sample_hands.h"
 #include "tools/gamedata/game_build.h"
 
 namespace qv {
@@ -56,9 +57,11 @@ struct Step {
 };
 
 // Plays the steps through the game's own loop, as mouse and keys would.
-class Player {
+class Player : public test::GameHands {
 public:
-    Player(CMainWnd* frame, std::vector<Step> steps) : frame_(frame), steps_(std::move(steps)) {}
+    Player(CMainWnd* frame, std::vector<Step> steps) : GameHands(frame), frame_(frame), steps_(std::move(steps)) {
+        checkFaces = true;
+    }
 
     // Runs the game until every step is done and the world is quiet; false when stuck. The
     // frame is gone when it returns.
@@ -71,7 +74,6 @@ public:
         return done_;
     }
 
-    std::vector<std::string> talks;  // every message read, as shown
     std::string stuck;
     std::function<void()> atEnd;  // runs in the game, after the last step, before it closes
 
@@ -91,7 +93,7 @@ private:
             return;
         }
         // The look lasts a few polls, whatever it starts: held on, it would look again.
-        if ((down_ & Qt::RightButton) && polls_ >= lookEnds_) Release(Qt::RightButton);
+        if (Held(Qt::RightButton) && polls_ >= lookEnds_) Release(Qt::RightButton);
         if (Answer() || Read()) {
             quiet_ = 0;
             return;
@@ -142,52 +144,11 @@ private:
     }
     // The screen point that walks the leader one way: the camera keeps it mid-view.
     static QPoint Toward(int dx, int dy) { return {320 + (dx - dy) * 160, 210 + (dx + dy) * 80}; }
-    void Send(QEvent::Type type, Qt::MouseButton button, QPoint at) {
-        QWidget* s = frame_->FieldView->Surface();
-        Qt::MouseButtons held = Qt::NoButton;
-        for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton})
-            if (down_ & b) held |= b;
-        QMouseEvent e(type, at, s->mapToGlobal(at), button, held, Qt::NoModifier);
-        QCoreApplication::sendEvent(s, &e);
-    }
-    void Press(Qt::MouseButton b, QPoint at) {
-        if (b == Qt::LeftButton) Send(QEvent::MouseMove, Qt::NoButton, at);
-        if (down_ & b) return;
-        down_ |= b;
-        Send(QEvent::MouseButtonPress, b, at);
-    }
-    void Release(Qt::MouseButton b) {
-        if (!(down_ & b)) return;
-        down_ &= ~b;
-        Send(QEvent::MouseButtonRelease, b, {320, 200});
-    }
-    // Every page once it stands; true while a message is up.
-    bool Read() {
-        CMsgWnd* msg = frame_->MessageWindow;
-        if (msg->MessageDone) return false;
-        std::string t;
-        for (QLabel* l : msg->Lines()) t += l->text().toStdString();
-        if (talks.empty() || t.rfind(talks.back(), 0) != 0) talks.push_back(t);
-        else talks.back() = t;  // the same message, a line further
-        if (msg->HasFace) {
-            EXPECT_GT(msg->FacePanelWidget()->PictureWidth, 0) << t;
-        }
-        msg->OnKeyUp(Qt::Key_Return);
-        return true;
-    }
-    bool Answer() {
-        CSelectWnd* choice = frame_->ChoiceWindow;
-        if (choice->ChoiceDone) return false;
-        choice->OnClicked(CSelectWnd::kFirstId);
-        return true;
-    }
-
     CMainWnd* frame_;
     std::vector<Step> steps_;
     size_t next_ = 0;
     int polls_ = 0, quiet_ = 0, phase_ = 0, lookEnds_ = 0, stepMap_ = 0;
     bool started_ = false, done_ = false;
-    Qt::MouseButtons down_ = Qt::NoButton;
 };
 
 bool Has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
