@@ -1,6 +1,7 @@
 #include "engine/model_triangles.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <span>
 
@@ -15,16 +16,36 @@ constexpr int kDarkestShade = 5;
 constexpr int kBrightestShade = 15;
 }  // namespace
 
-int CornerShade(const ShortVector& n, bool doubleSided) {
+namespace {
+
+// The light's term of a corner's shade, before the double-sided fold and the clamp.
+int32_t LightDot(const ShortVector& n) {
     auto term = [](int16_t a, int16_t b) { return int32_t((int64_t(16 * a) * int64_t(256 * b)) >> 16); };
-    int32_t d = (term(n.x, LightVector.x) + term(n.y, LightVector.y) + term(n.z, LightVector.z)) >> 16;
+    return (term(n.x, LightVector.x) + term(n.y, LightVector.y) + term(n.z, LightVector.z)) >> 16;
+}
+
+int ShadeOf(int32_t d, bool doubleSided) {
     if (doubleSided) d = std::abs(d);
     return std::clamp<int32_t>(d, kDarkestShade, kBrightestShade);
 }
 
+}  // namespace
+
+int CornerShade(const ShortVector& n, bool doubleSided) { return ShadeOf(LightDot(n), doubleSided); }
+
 int EmitModelTriangles(const TmdPrim* prims, int primCount, const ShortVector* verts, int vertexCount,
                        const ShortVector* norms, int normalCount, const TimEntry* tim, bool dropNear,
                        uint8_t maskLevel, TriangleRecord* out, int count, int max) {
+    // Corners share normals: each normal's two shades once, looked up per corner after.
+    std::array<uint8_t, kMaxModelNormals> oneSided, twoSided;
+    const bool shared = normalCount >= 0 && normalCount <= kMaxModelNormals;
+    if (shared) {
+        for (int i = 0; i < normalCount; ++i) {
+            int32_t d = LightDot(norms[i]);
+            oneSided[size_t(i)] = uint8_t(ShadeOf(d, false));
+            twoSided[size_t(i)] = uint8_t(ShadeOf(d, true));
+        }
+    }
     for (int p = 0; p < primCount && count < max; ++p) {
         const TmdPrim& prim = prims[p];
         const ShortVector* c[3];
@@ -40,14 +61,16 @@ int EmitModelTriangles(const TmdPrim* prims, int primCount, const ShortVector* v
         int64_t facing = int64_t(c[0]->z - c[1]->z) * (c[2]->x - c[1]->x) +
                          int64_t(c[2]->z - c[1]->z) * (c[1]->x - c[0]->x);
         if (!doubleSided && facing < 0) continue;
+        const uint8_t* shades = doubleSided ? twoSided.data() : oneSided.data();
         TriangleRecord& t = out[count++];
         t = TriangleRecord{};
         int depth = 0;
         for (int k = 0; k < 3; ++k) {
             TriangleVertex& v = t.v[k];
+            const auto normal = prim.corners[k].normal;
             v.x = c[k]->x;
             v.y = c[k]->z;
-            v.shade = uint8_t(CornerShade(norms[prim.corners[k].normal], doubleSided));
+            v.shade = shared ? shades[normal] : uint8_t(CornerShade(norms[normal], doubleSided));
             v.u = prim.corners[k].u;
             v.v = prim.corners[k].v;
             depth += c[k]->y;
