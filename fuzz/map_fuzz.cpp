@@ -30,19 +30,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 16) return 0;
     const uint8_t present = data[0], pad = data[1];
     size_t pos = 16;
-    std::optional<std::vector<uint8_t>> files[7];
+    // The files live from input to input, so their bytes are not allocated afresh each time.
+    static MapFiles f;
+    std::optional<std::vector<uint8_t>>* files[7] = {&f.ptb, &f.ptm, &f.mpb, &f.mpm, &f.mpz, &f.mph, &f.pal};
     for (int k = 0; k < 7; ++k) {
         size_t n = size_t(data[2 + 2 * k]) | size_t(data[3 + 2 * k]) << 8;
         n = std::min(n, size - pos);
+        auto& file = *files[k];
         if (present & (1 << k)) {
-            files[k].emplace(data + pos, data + pos + n);
-            if ((pad & (1 << k)) && files[k]->size() < kFull[k]) files[k]->resize(kFull[k]);
+            if (!file) file.emplace();
+            file->assign(data + pos, data + pos + n);
+            if ((pad & (1 << k)) && file->size() < kFull[k]) file->resize(kFull[k]);
+        } else {
+            file.reset();
         }
         pos += n;
     }
     gFieldBuffers.color = {kFieldBufferWidth, kFieldBufferHeight, kFieldBufferWidth, gColor.data()};
     gFieldBuffers.depth = {kFieldBufferWidth, kFieldBufferHeight, kFieldBufferWidth, gDepth.data()};
-    MapFiles f{files[0], files[1], files[2], files[3], files[4], files[5], files[6]};
     LoadMapFiles(f);
 
     // The view wanders over the map from input to input, at most a tile a step, so each draw
