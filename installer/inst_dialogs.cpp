@@ -328,8 +328,10 @@ void CInstProgressDlg::OnTimer() {
     if (!destFolder || !source || !fs::is_regular_file(*source, ec))
         return Fail(failed, "インストールエラー");
 
-    // A file already in place is kept as it is.
-    if (!platform::ResolveUnder(*destFolder, name, false)) {
+    // A file already in place is kept as it is; a folder that only shares the name in another
+    // letter case (the movie's QUORVAN beside the program quorvan) is no such file.
+    auto existing = platform::ResolveUnder(*destFolder, name, false);
+    if (!existing || !fs::is_regular_file(*existing, ec)) {
         file_->setText(ToQ(name + " をコピーしています。"));
         switch (InstallOneFile(*source, *destFolder / name)) {
             case CopyOutcome::Copied: break;

@@ -80,6 +80,7 @@ const std::string kInfText =
     "installSize 3\r\n"
     "[file]\r\n"
     "<DATA\r\n"
+    "<QUORVAN\r\n"  // the movie's folder: the same name as the program in another case
     "quorvan\r\n"
     "DATA\\item.lst\r\n"
     "readme.txt\r\n" +
@@ -104,6 +105,7 @@ protected:
         Write(cd_ / "GAME/quorvan", "#!/bin/sh\n");
         fs::permissions(cd_ / "GAME/quorvan", fs::perms::owner_all);
         Write(cd_ / "GAME/DATA/ITEM.LST", "items");
+        fs::create_directories(cd_ / "GAME/QUORVAN");
         Write(cd_ / "GAME/readme.txt", "readme");
         Write(cd_ / "GAME/ソフト.txt", "soft");
 
