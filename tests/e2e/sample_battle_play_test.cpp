@@ -27,6 +27,7 @@
 #include "platform/message_box.h"
 #include "resources/game_resources.h"
 #include "sample_game_run.h"
+#include "sample_hands.h"
 
 namespace qv {
 namespace {
@@ -51,8 +52,8 @@ public:
 
     WolfHunt(CMainWnd* frame, std::function<void()> onMeadow, std::vector<Target> route = ToTheHollow(),
              bool encounters = false, bool flee = false)
-        : frame_(frame), onMeadow_(std::move(onMeadow)), route_(std::move(route)), encounters_(encounters),
-          flee_(flee) {}
+        : hands_(frame), frame_(frame), onMeadow_(std::move(onMeadow)),
+          route_(std::move(route)), encounters_(encounters), flee_(flee) {}
 
     bool Play() {
         QTimer driver;
@@ -63,7 +64,7 @@ public:
         return done_;
     }
 
-    std::vector<std::string> talks;
+    const std::vector<std::string>& Talks() const { return hands_.talks; }  // every message read
     std::string stuck;
     int commands = 0;
     bool sawBattleView = false, sawDefeat = false;
@@ -153,46 +154,19 @@ private:
         Press(dx ? Toward(dx > 0 ? 1 : -1, 0) : Toward(0, dy > 0 ? 1 : -1));
     }
     static QPoint Toward(int dx, int dy) { return {320 + (dx - dy) * 160, 210 + (dx + dy) * 80}; }
-    void Send(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint at) {
-        QWidget* s = frame_->FieldView->Surface();
-        QMouseEvent e(type, at, s->mapToGlobal(at), button, held, Qt::NoModifier);
-        QCoreApplication::sendEvent(s, &e);
-    }
-    void Press(QPoint at) {
-        Send(QEvent::MouseMove, Qt::NoButton, down_ ? Qt::LeftButton : Qt::NoButton, at);
-        if (down_) return;
-        down_ = true;
-        Send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, at);
-    }
-    void Release() {
-        if (!down_) return;
-        down_ = false;
-        Send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {320, 200});
-    }
-    bool Read() {
-        CMsgWnd* msg = frame_->MessageWindow;
-        if (msg->MessageDone) return false;
-        std::string t;
-        for (QLabel* l : msg->Lines()) t += l->text().toStdString();
-        if (talks.empty() || t.rfind(talks.back(), 0) != 0) talks.push_back(t);
-        else talks.back() = t;
-        msg->OnKeyUp(Qt::Key_Return);
-        return true;
-    }
-    bool Answer() {
-        CSelectWnd* choice = frame_->ChoiceWindow;
-        if (choice->ChoiceDone) return false;
-        choice->OnClicked(CSelectWnd::kFirstId);
-        return true;
-    }
+    void Press(QPoint at) { hands_.Press(Qt::LeftButton, at); }
+    void Release() { hands_.Release(Qt::LeftButton); }
+    bool Read() { return hands_.Read(); }
+    bool Answer() { return hands_.Answer(); }
 
+    test::GameHands hands_;
     CMainWnd* frame_;
     std::function<void()> onMeadow_;
     std::vector<Target> route_;
     bool encounters_, flee_;
     size_t leg_ = 0;
     int polls_ = 0, quiet_ = 0, lastX_ = -1, lastY_ = -1, stalled_ = 0;
-    bool started_ = false, done_ = false, down_ = false, meadow_ = false, inBattle_ = false;
+    bool started_ = false, done_ = false, meadow_ = false, inBattle_ = false;
 };
 
 bool Has(const std::vector<std::string>& talks, const char* part) {
@@ -226,9 +200,9 @@ TEST_F(SampleWolfHunt, AStrongPartyBeatsTheGreatWolfAndIsToldWhatItWon) {
     EXPECT_EQ(GetFlag(kFlagBattleOutcome), 1);
     EXPECT_EQ(GetFlag(12), 1);  // the script saw the win
     EXPECT_GT(Gold, 0);
-    EXPECT_TRUE(Has(hunt.talks, "経験値 +"));
-    EXPECT_TRUE(Has(hunt.talks, "Ｇを手に入れた。"));
-    EXPECT_TRUE(Has(hunt.talks, "これで草原も少しは安全になるな"));
+    EXPECT_TRUE(Has(hunt.Talks(), "経験値 +"));
+    EXPECT_TRUE(Has(hunt.Talks(), "Ｇを手に入れた。"));
+    EXPECT_TRUE(Has(hunt.Talks(), "これで草原も少しは安全になるな"));
     EXPECT_EQ(GameState, 10);
     EXPECT_EQ(CurrentMapIndex, 1);
 }
