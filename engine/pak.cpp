@@ -1,6 +1,7 @@
 #include "engine/pak.h"
 
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -294,20 +295,30 @@ size_t LzssDecode(std::span<const uint8_t> in, std::span<uint8_t> out) {
     const size_t cap = out.size();
     size_t ip = 0, op = 0;
     // With three whole groups of input and their output's room ahead, a group is decoded
-    // without bounds checks and short references are copied 16 bytes at a time. The bytes a
-    // wide copy writes past its reference (at most 16) are always overwritten by the next two
-    // groups, which write at least 16 bytes, so the output is the same as byte by byte.
+    // without bounds checks, runs of literals are copied 8 bytes at a time and references 18.
+    // The bytes a wide copy writes past its end (at most 15) are always overwritten by the next
+    // two groups, which write at least 16 bytes, so the output is the same as byte by byte.
     constexpr size_t kAhead = 3;
     while (op < cap && ip < size) {
         if (size - ip >= kAhead * kLzssGroupBytes && cap - op >= kAhead * kLzssGroupOutput) {
             unsigned flags = src[ip++];
-            for (int bit = 0; bit < 8; ++bit, flags >>= 1) {
-                if (flags & 1) {
-                    dst[op++] = src[ip++];
-                    continue;
+            int bits = 8;
+            while (bits > 0) {
+                // A run of literals goes over 8 bytes at a time; what lands past the run is
+                // written again by what follows, as for the wide copies.
+                int run = std::countr_one(flags);
+                if (run) {
+                    std::memcpy(dst + op, src + ip, 8);
+                    op += size_t(run);
+                    ip += size_t(run);
+                    flags >>= run;
+                    bits -= run;
+                    if (bits == 0) break;
                 }
                 uint8_t b0 = src[ip], b1 = src[ip + 1];
                 ip += 2;
+                flags >>= 1;
+                --bits;
                 size_t len = (b1 & 0x0F) + kLzssMinMatch;
                 size_t dist = ReferenceDistance(op, b0 + (size_t(b1 & 0xF0) << 4));
                 if (op >= dist) {
@@ -315,10 +326,13 @@ size_t LzssDecode(std::span<const uint8_t> in, std::span<uint8_t> out) {
                     const uint8_t* from = to - dist;
                     if (dist >= 16) {
                         std::memcpy(to, from, 16);
-                        if (len > 16) std::memcpy(to + 16, from + 16, 2);
+                        std::memcpy(to + 16, from + 16, 2);
+                    } else if (dist >= 8) {
+                        std::memcpy(to, from, 8);
+                        std::memcpy(to + 8, from + 8, 8);
+                        std::memcpy(to + 16, from + 16, 2);
                     } else if (dist == 1) {
-                        std::memset(to, *from, 16);
-                        if (len > 16) std::memset(to + 16, *from, 2);
+                        std::memset(to, *from, 18);
                     } else {
                         for (size_t k = 0; k < len; ++k) to[k] = from[k];
                     }
