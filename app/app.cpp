@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFont>
 #include <QThread>
 #include <QUrl>
 
@@ -30,8 +31,11 @@
 #include "frame/disp_wnd.h"
 #include "frame/settings.h"
 #include "platform/message_box.h"
+#include "platform/paths.h"
 #include "platform/single_instance.h"
 #include "platform/thread_priority.h"
+#include "platform/widgets/desktop_session.h"
+#include "platform/widgets/qt_message_box.h"
 #include "resources/game_resources.h"
 
 namespace qv {
@@ -313,6 +317,20 @@ bool GameApplication::notify(QObject* receiver, QEvent* event) {
     bool r = QApplication::notify(receiver, event);
     --depth_;
     return r;
+}
+
+int GameMain(int argc, char** argv) {
+    platform::PrepareDesktopSession();
+    GameApplication app(argc, argv);
+    app.setFont(QFont("VL Gothic", 9));
+    platform::InstallJapaneseTexts();
+    platform::InstallQtMessageBoxes();
+    platform::SetGameFolder(platform::ChooseGameFolder(QCoreApplication::applicationDirPath().toStdString()));
+    if (!Application.InitInstance()) {
+        Application.DestroyFrame();
+        return Application.ExitInstance();
+    }
+    return Application.Run();
 }
 
 }  // namespace qv

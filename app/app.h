@@ -111,4 +111,8 @@ private:
 // The game's title (string 128), the name the single-instance check goes by.
 QString GameTitle();
 
+// The program's main: the desktop session, the Qt application, the game folder, start-up and
+// the loop. Returns the exit code.
+int GameMain(int argc, char** argv);
+
 }  // namespace qv

@@ -1,27 +1,27 @@
-// Start-up of the game in a fresh process, to its first finished tick (the title drawn and
-// presented), on the sample game; beside it, in the same run, a fresh process of the same
-// program that only shows a plain Qt window. Both children are this program started again with
-// QV_BENCH_CHILD set, so that both pay the same loading and linking.
+// Start-up of the game in a fresh process to its first finished tick (the title drawn and
+// presented), on the sample game; beside it, in the same run and the same environment, a
+// fresh process of a trivial Qt program that shows a plain window until it is exposed. Both
+// are small programs of their own beside this one (qv_startup_game links what the game links,
+// qv_trivial_window only Qt Widgets), started in turn, and both report when they are ready.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
-#include <QTimer>
-#include <QWidget>
-#include <QWindow>
+#include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "platform/message_box.h"
-#include "platform/paths.h"
-#include "platform/single_instance.h"
 #include "tools/gamedata/game_build.h"
+#include "tools/gamedata/sound_files.h"
 
 extern char** environ;
 
@@ -38,7 +38,8 @@ struct StartupGame {
         build.source = std::filesystem::path(QV_SOURCE_DIR) / "sample";
         build.out = root / "game";
         std::string error;
-        ok = gamedata::RunGameBuild(build, &error);
+        ok = gamedata::RunGameBuild(build, &error) &&
+             gamedata::BuildSampleSounds(build.source, build.out, {}, &error);
         std::filesystem::create_directories(root / "config");
         std::filesystem::create_directories(root / "instance");
     }
@@ -53,83 +54,98 @@ StartupGame& Game() {
     return game;
 }
 
-// The child's work: "window" shows a plain window until it is exposed; "game" starts the game
-// as its main does and stops once the first tick has returned.
-int RunChild(const std::string& mode) {
-    static int argc = 1;
-    static char arg0[] = "qv_bench";
-    static char* argv[] = {arg0, nullptr};
-    GameApplication app(argc, argv);
-    if (mode == "window") {
-        QWidget w;
-        w.resize(656, 416);
-        w.show();
-        while (!w.windowHandle() || !w.windowHandle()->isExposed()) QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        return 0;
-    }
-    const char* root = std::getenv("QV_BENCH_ROOT");
-    if (!root) return 2;
-    platform::SetGameFolder(std::filesystem::path(root) / "game");
-    platform::SetSingleInstanceFolderForTests(std::filesystem::path(root) / "instance");
-    // A machine without a music or sound device is asked about them: go on without.
-    platform::ScriptedMessageBoxes boxes({platform::Answer::Ignore, platform::Answer::Ignore});
-    bool ticked = false;
-    CGameApp::SetStepObserver([&](std::string_view s) {
-        if (s == "Tick" && !ticked) {
-            ticked = true;
-            QTimer::singleShot(0, [] { Application.PostQuit(0); });
-        }
-    });
-    if (!Application.InitInstance()) return 3;
-    Application.Run();
-    return ticked ? 0 : 4;
+int64_t MonotonicNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
-// Wall seconds of one child run, or a negative value when it failed.
-double ChildSeconds(const char* mode) {
+struct ChildRun {
+    double ms = 0;                          // from the spawn to "Ready"
+    std::map<std::string, double> steps;    // what the child reported, ms since the spawn
+};
+
+// One run of the program beside this one, in the game folder; nothing when it failed.
+std::optional<ChildRun> RunChild(const char* program) {
+    int pipeFd[2];
+    if (::pipe2(pipeFd, O_CLOEXEC) != 0) return std::nullopt;
+    const int64_t t0 = MonotonicNs();
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.push_back(std::string("QV_BENCH_CHILD=") + mode);
-    env.push_back("QV_BENCH_ROOT=" + Game().root.string());
     env.push_back("QT_QPA_PLATFORM=offscreen");
+    // A sound device on every machine, so that the game starts its music and sound as it would.
+    env.push_back("ALSOFT_DRIVERS=null");
     env.push_back("XDG_CONFIG_HOME=" + (Game().root / "config").string());
+    env.push_back("QV_BENCH_INSTANCE=" + (Game().root / "instance").string());
+    env.push_back("QV_BENCH_READY_FD=3");
+    env.push_back("QV_BENCH_T0=" + std::to_string(t0));
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string filter = "--benchmark_filter=^BM_Child/";
-    char* args[] = {self.data(), filter.data(), nullptr};
-    auto t0 = std::chrono::steady_clock::now();
+    const std::string path = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / program).string();
+    const std::string gameFolder = (Game().root / "game").string();
+    std::string arg0 = program;
+    char* args[] = {arg0.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFd[1], 3);
+    posix_spawn_file_actions_addchdir_np(&actions, gameFolder.c_str());
     pid_t pid = 0;
-    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, args, envp.data()) != 0) return -1;
+    const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, args, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFd[1]);
+    if (spawned != 0) {
+        ::close(pipeFd[0]);
+        return std::nullopt;
+    }
+    std::string text;
+    ChildRun run;
+    bool ready = false;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(pipeFd[0], buf, sizeof buf)) > 0;) {
+        text.append(buf, size_t(n));
+        if (!ready && text.find("Ready\n") != std::string::npos) {
+            ready = true;
+            run.ms = double(MonotonicNs() - t0) / 1e6;
+        }
+    }
+    ::close(pipeFd[0]);
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !ready)
+        return std::nullopt;
+    std::istringstream lines(text);
+    std::string name;
+    double ms = 0;
+    while (lines >> name >> ms) run.steps[name] = ms;
+    return run;
 }
 
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The figure is the ratio of the medians; the steps of the game's start-up are printed beside
+// it as the median of the milliseconds since the spawn at which each began.
 void BM_StartupToFirstFrame(benchmark::State& state) {
     if (!Game().ok) return state.SkipWithError("sample game not built");
-    double game = 0, window = 0;
+    std::vector<double> game, window;
+    std::map<std::string, std::vector<double>> steps;
     for (auto _ : state) {
-        double g = ChildSeconds("game");
-        state.PauseTiming();
-        double w = ChildSeconds("window");
-        state.ResumeTiming();
-        if (g < 0 || w < 0) return state.SkipWithError("a child start-up failed");
-        game += g;
-        window += w;
+        auto g = RunChild("qv_startup_game");
+        auto w = RunChild("qv_trivial_window");
+        if (!g || !w) return state.SkipWithError("a child start-up failed");
+        game.push_back(g->ms);
+        window.push_back(w->ms);
+        for (const auto& [name, ms] : g->steps) steps[name].push_back(ms);
     }
-    state.counters["window_ms"] = window / double(state.iterations()) * 1e3;
-    state.counters["window_ratio"] = game / window;
+    state.counters["game_ms"] = Median(game);
+    state.counters["window_ms"] = Median(window);
+    state.counters["window_ratio"] = Median(game) / Median(window);
+    for (const char* name : {"main", "SingleInstance", "LoadWalkCursors", "CreateFrame", "ProbeMidiDevice",
+                             "SoundInit", "LoadSettings", "Tick", "TickDone", "Prompts"})
+        state.counters[name] = Median(steps[name]);
 }
-BENCHMARK(BM_StartupToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-// What a child process runs; nothing in an ordinary run.
-void BM_Child(benchmark::State& state) {
-    if (const char* mode = std::getenv("QV_BENCH_CHILD")) std::_Exit(RunChild(mode));
-    for (auto _ : state) benchmark::ClobberMemory();
-}
-BENCHMARK(BM_Child)->Iterations(1);
+BENCHMARK(BM_StartupToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(11)->UseRealTime();
 
 }  // namespace
