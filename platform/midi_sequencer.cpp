@@ -13,11 +13,57 @@
 #include <vector>
 
 #include "platform/midi_file.h"
+#include "platform/shared_library.h"
 #include "platform/sound_device.h"
 
 namespace qv::platform {
 
 namespace {
+
+// The synthesizer's calls, bound when the first synthesizer is made.
+#define QV_FLUID_CALLS(X) \
+    X(fluid_set_log_function) \
+    X(new_fluid_settings) \
+    X(delete_fluid_settings) \
+    X(fluid_settings_setnum) \
+    X(fluid_settings_setint) \
+    X(new_fluid_synth) \
+    X(delete_fluid_synth) \
+    X(fluid_synth_sfload) \
+    X(fluid_synth_noteoff) \
+    X(fluid_synth_noteon) \
+    X(fluid_synth_key_pressure) \
+    X(fluid_synth_cc) \
+    X(fluid_synth_program_change) \
+    X(fluid_synth_channel_pressure) \
+    X(fluid_synth_pitch_bend) \
+    X(fluid_synth_system_reset) \
+    X(fluid_synth_all_notes_off) \
+    X(fluid_synth_write_s16)
+
+struct FluidCalls {
+#define QV_DECLARE(fn) decltype(&::fn) fn = nullptr;
+    QV_FLUID_CALLS(QV_DECLARE)
+#undef QV_DECLARE
+};
+
+// Null until a synthesizer has been made, and for the whole run when the library is not there.
+const FluidCalls* fs = nullptr;
+
+bool LoadFluidSynth() {
+    static const std::optional<FluidCalls> calls = []() -> std::optional<FluidCalls> {
+        void* lib = OpenSharedLibrary(QV_SONAME_FLUIDSYNTH);
+        FluidCalls c;
+        bool ok = true;
+#define QV_BIND(fn) ok = BindFunction(lib, #fn, c.fn) && ok;
+        QV_FLUID_CALLS(QV_BIND)
+#undef QV_BIND
+        if (!ok) return std::nullopt;
+        return c;
+    }();
+    static const bool loaded = (fs = calls ? &*calls : nullptr) != nullptr;
+    return loaded;
+}
 
 // Songs are a few kilobytes; anything past this is not one of ours.
 constexpr std::uintmax_t kMaxSongBytes = 16u << 20;
@@ -62,40 +108,40 @@ struct MidiSequencer::State {
     std::function<void()> onEnd;
 
     ~State() {
-        if (synth) delete_fluid_synth(synth);
-        if (settings) delete_fluid_settings(settings);
+        if (synth) fs->delete_fluid_synth(synth);
+        if (settings) fs->delete_fluid_settings(settings);
     }
     static uint64_t FrameOf(uint64_t micros) { return micros * kRate / 1000000; }
     void Send(const MidiEvent& e) {
         int ch = e.status & 0x0F;
         switch (e.status & 0xF0) {
-            case 0x80: fluid_synth_noteoff(synth, ch, e.data1); break;
-            case 0x90: fluid_synth_noteon(synth, ch, e.data1, e.data2); break;
-            case 0xA0: fluid_synth_key_pressure(synth, ch, e.data1, e.data2); break;
-            case 0xB0: fluid_synth_cc(synth, ch, e.data1, e.data2); break;
-            case 0xC0: fluid_synth_program_change(synth, ch, e.data1); break;
-            case 0xD0: fluid_synth_channel_pressure(synth, ch, e.data1); break;
-            case 0xE0: fluid_synth_pitch_bend(synth, ch, e.data1 | e.data2 << 7); break;
+            case 0x80: fs->fluid_synth_noteoff(synth, ch, e.data1); break;
+            case 0x90: fs->fluid_synth_noteon(synth, ch, e.data1, e.data2); break;
+            case 0xA0: fs->fluid_synth_key_pressure(synth, ch, e.data1, e.data2); break;
+            case 0xB0: fs->fluid_synth_cc(synth, ch, e.data1, e.data2); break;
+            case 0xC0: fs->fluid_synth_program_change(synth, ch, e.data1); break;
+            case 0xD0: fs->fluid_synth_channel_pressure(synth, ch, e.data1); break;
+            case 0xE0: fs->fluid_synth_pitch_bend(synth, ch, e.data1 | e.data2 << 7); break;
         }
     }
 };
 
 std::unique_ptr<MidiSequencer> MidiSequencer::Create() {
+    auto font = MidiSoundFontPath();
+    if (font.empty() || !LoadFluidSynth()) return nullptr;
     static std::once_flag quiet;
     std::call_once(quiet, [] {
-        for (int level : {FLUID_WARN, FLUID_INFO, FLUID_DBG}) fluid_set_log_function(level, nullptr, nullptr);
+        for (int level : {FLUID_WARN, FLUID_INFO, FLUID_DBG}) fs->fluid_set_log_function(level, nullptr, nullptr);
     });
-    auto font = MidiSoundFontPath();
-    if (font.empty()) return nullptr;
     auto state = std::make_shared<State>();
-    state->settings = new_fluid_settings();
+    state->settings = fs->new_fluid_settings();
     if (!state->settings) return nullptr;
-    fluid_settings_setnum(state->settings, "synth.sample-rate", kRate);
-    fluid_settings_setnum(state->settings, "synth.gain", 0.6);
-    fluid_settings_setint(state->settings, "synth.threadsafe-api", 0);  // State::mutex guards it
-    state->synth = new_fluid_synth(state->settings);
+    fs->fluid_settings_setnum(state->settings, "synth.sample-rate", kRate);
+    fs->fluid_settings_setnum(state->settings, "synth.gain", 0.6);
+    fs->fluid_settings_setint(state->settings, "synth.threadsafe-api", 0);  // State::mutex guards it
+    state->synth = fs->new_fluid_synth(state->settings);
     if (!state->synth) return nullptr;
-    if (fluid_synth_sfload(state->synth, font.c_str(), 1) == FLUID_FAILED) return nullptr;
+    if (fs->fluid_synth_sfload(state->synth, font.c_str(), 1) == FLUID_FAILED) return nullptr;
     std::unique_ptr<MidiSequencer> seq(new MidiSequencer);
     seq->state_ = std::move(state);
     return seq;
@@ -113,7 +159,7 @@ int MidiSequencer::Open(const std::filesystem::path& file) {
     if (!device) return kMidiNoDevice;
     {
         std::lock_guard lock(state_->mutex);
-        fluid_synth_system_reset(state_->synth);
+        fs->fluid_synth_system_reset(state_->synth);
         state_->endFrame = State::FrameOf(song->lengthMicros);
         state_->song = std::move(song);
         state_->next = 0;
@@ -139,7 +185,7 @@ int MidiSequencer::Play(bool fromStart, bool notify) {
         std::lock_guard lock(state_->mutex);
         if (!state_->song) return kMidiNotOpen;
         if (fromStart) {
-            fluid_synth_all_notes_off(state_->synth, -1);
+            fs->fluid_synth_all_notes_off(state_->synth, -1);
             state_->next = 0;
             state_->position = 0;
         }
@@ -168,7 +214,7 @@ void MidiSequencer::Close() {
         state_->notify = false;
         state_->generation++;
         state_->device = nullptr;
-        fluid_synth_system_reset(state_->synth);
+        fs->fluid_synth_system_reset(state_->synth);
     }
     // Not under the lock: the stream's helper thread may be waiting for it inside Fill.
     stream_.reset();
@@ -225,7 +271,7 @@ void MidiSequencer::Fill(std::span<int16_t> out) {
         size_t chunk = static_cast<size_t>(std::clamp<uint64_t>(limit, 1, kMaxRenderFrames));
         chunk = std::min(chunk, frames - done);
         int16_t* at = out.data() + 2 * done;
-        fluid_synth_write_s16(s.synth, static_cast<int>(chunk), at, 0, 2, at, 1, 2);
+        fs->fluid_synth_write_s16(s.synth, static_cast<int>(chunk), at, 0, 2, at, 1, 2);
         if (s.playing) s.position += chunk;
         done += chunk;
     }
