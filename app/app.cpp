@@ -323,6 +323,7 @@ int GameMain(int argc, char** argv) {
     platform::PrepareDesktopSession();
     GameApplication app(argc, argv);
     app.setFont(QFont("VL Gothic", 9));
+    platform::InstallIconCachingStyle();
     platform::InstallJapaneseTexts();
     platform::InstallQtMessageBoxes();
     platform::SetGameFolder(platform::ChooseGameFolder(QCoreApplication::applicationDirPath().toStdString()));

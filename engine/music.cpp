@@ -7,6 +7,7 @@
 #include "engine/lists.h"
 #include "platform/midi_sequencer.h"
 #include "platform/paths.h"
+#include "platform/sound_device.h"
 #include "platform/thread_priority.h"
 
 namespace qv {
@@ -15,8 +16,16 @@ namespace {
 
 MidiNotifyTarget* gNotifyWindow = nullptr;  // null: music unavailable
 std::unique_ptr<platform::MidiSequencer> gSequencer;
-// The synthesizer and its SoundFont being loaded off the game thread, once start-up asks.
-std::future<std::unique_ptr<platform::MidiSequencer>> gPreparing;
+// The synthesizer and the sound device being made off the game thread, once start-up asks;
+// the SoundFont goes on loading after them (songs wait for it, start-up does not).
+struct Prepared {
+    std::unique_ptr<platform::MidiSequencer> sequencer;
+    std::shared_ptr<platform::SoundDevice> device;
+};
+std::future<Prepared> gPreparing;
+// The device made with the synthesizer, held while music is available, so that the probe and
+// the sound effects' start-up after it find it open instead of each opening it again.
+std::shared_ptr<platform::SoundDevice> gHeldDevice;
 bool gDeviceOpen = false;
 int32_t gCurrentSong = -1;
 int32_t gLoop = 0;
@@ -54,13 +63,19 @@ void CloseDevice() {
 
 void PrepareMidi() {
     if (gSequencer || gPreparing.valid()) return;
-    gPreparing = std::async(std::launch::async, [] { return platform::MidiSequencer::Create(); });
+    gPreparing = std::async(std::launch::async, [] {
+        return Prepared{platform::MidiSequencer::Create(true), platform::AcquireSoundDevice()};
+    });
 }
 
 int ProbeMidiDevice(MidiNotifyTarget* frame) {
     gCurrentSong = -1;
     gNotifyWindow = frame;
-    if (!gSequencer && gPreparing.valid()) gSequencer = gPreparing.get();
+    if (!gSequencer && gPreparing.valid()) {
+        Prepared prepared = gPreparing.get();
+        gSequencer = std::move(prepared.sequencer);
+        gHeldDevice = std::move(prepared.device);
+    }
     if (!gSequencer) gSequencer = platform::MidiSequencer::Create();
     if (gSequencer) gSequencer->SetEndHandler([] {
         if (gNotifyWindow) gNotifyWindow->MidiNotify();
@@ -71,6 +86,7 @@ int ProbeMidiDevice(MidiNotifyTarget* frame) {
     if (gDeviceOpen) CloseDevice();
     if (err != platform::kMidiOk) {
         gNotifyWindow = nullptr;
+        gHeldDevice.reset();
         return 0;
     }
     return 1;
@@ -85,6 +101,7 @@ void CloseMidi() {
     gNotifyWindow = nullptr;
     if (gPreparing.valid()) gPreparing.get();
     gSequencer.reset();
+    gHeldDevice.reset();
 }
 
 int GetMidiSong(int* song, int* loop) {

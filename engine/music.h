@@ -15,8 +15,9 @@ protected:
     ~MidiNotifyTarget() = default;
 };
 
-// Starts loading the synthesizer and its SoundFont on another thread, so that start-up goes
-// on meanwhile; the probe takes what it loaded.
+// Starts making the synthesizer and opening the sound device on another thread, so that
+// start-up goes on meanwhile; the probe takes what it made. The SoundFont's samples go on
+// loading after that: the first song waits for them, the title does not.
 void PrepareMidi();
 // Tests the music device with song 0. 0 when there is none; music then stays silent.
 int ProbeMidiDevice(MidiNotifyTarget* frame);

@@ -35,8 +35,12 @@ std::vector<QCursor> gWalkCursors;
 
 void LoadWalkCursors() {
     gWalkCursors.clear();
+    gWalkCursors.reserve(64);
+    // The second half repeats the first: the same cursors, drawn once.
     for (int k = 0; k < 64; ++k)
-        gWalkCursors.push_back(res::GameCursor(res::kFirstWalkCursor + k % res::kWalkCursorCount));
+        gWalkCursors.push_back(k < res::kWalkCursorCount
+                                   ? res::GameCursor(res::kFirstWalkCursor + k)
+                                   : gWalkCursors[size_t(k % res::kWalkCursorCount)]);
 }
 
 const QCursor& WalkCursor(int entry) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -30,6 +31,7 @@ namespace {
     X(new_fluid_synth) \
     X(delete_fluid_synth) \
     X(fluid_synth_sfload) \
+    X(fluid_is_soundfont) \
     X(fluid_synth_noteoff) \
     X(fluid_synth_noteon) \
     X(fluid_synth_key_pressure) \
@@ -45,6 +47,7 @@ struct FluidCalls {
 #define QV_DECLARE(fn) decltype(&::fn) fn = nullptr;
     QV_FLUID_CALLS(QV_DECLARE)
 #undef QV_DECLARE
+    void (*ompSetNumThreads)(int) = nullptr;  // of the OpenMP the library was built with, if any
 };
 
 // Null until a synthesizer has been made, and for the whole run when the library is not there.
@@ -58,6 +61,7 @@ bool LoadFluidSynth() {
 #define QV_BIND(fn) ok = BindFunction(lib, #fn, c.fn) && ok;
         QV_FLUID_CALLS(QV_BIND)
 #undef QV_BIND
+        BindFunction(lib, "omp_set_num_threads", c.ompSetNumThreads);
         if (!ok) return std::nullopt;
         return c;
     }();
@@ -78,6 +82,14 @@ std::optional<std::vector<uint8_t>> ReadSongFile(const std::filesystem::path& fi
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
     if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) return std::nullopt;
     return bytes;
+}
+
+// The SoundFont's samples load in a parallel loop, whose helper threads would go on spinning on
+// every core while the game starts; one thread loads them about as fast. The setting is the
+// calling thread's own.
+bool LoadSoundFont(fluid_synth_t* synth, const std::filesystem::path& font) {
+    if (fs->ompSetNumThreads) fs->ompSetNumThreads(1);
+    return fs->fluid_synth_sfload(synth, font.c_str(), 1) != FLUID_FAILED;
 }
 
 }  // namespace
@@ -105,6 +117,9 @@ struct MidiSequencer::State {
     uint64_t generation = 0;  // moves on with every open, play and close
     SoundDevice* device = nullptr;  // while a song is open
     uint32_t aheadMs = 0;           // how long before it is heard a frame is rendered
+    // False while the SoundFont loads on its own thread: the synthesizer is that thread's then,
+    // and a song waits at its start.
+    bool fontReady = true;
     std::function<void()> onEnd;
 
     ~State() {
@@ -126,7 +141,7 @@ struct MidiSequencer::State {
     }
 };
 
-std::unique_ptr<MidiSequencer> MidiSequencer::Create() {
+std::unique_ptr<MidiSequencer> MidiSequencer::Create(bool fontLater) {
     auto font = MidiSoundFontPath();
     if (font.empty() || !LoadFluidSynth()) return nullptr;
     static std::once_flag quiet;
@@ -141,13 +156,27 @@ std::unique_ptr<MidiSequencer> MidiSequencer::Create() {
     fs->fluid_settings_setint(state->settings, "synth.threadsafe-api", 0);  // State::mutex guards it
     state->synth = fs->new_fluid_synth(state->settings);
     if (!state->synth) return nullptr;
-    if (fs->fluid_synth_sfload(state->synth, font.c_str(), 1) == FLUID_FAILED) return nullptr;
     std::unique_ptr<MidiSequencer> seq(new MidiSequencer);
+    if (!fontLater) {
+        if (!LoadSoundFont(state->synth, font)) return nullptr;
+    } else {
+        // What can be known without loading it: that the file is a SoundFont.
+        if (!fs->fluid_is_soundfont(font.c_str())) return nullptr;
+        state->fontReady = false;
+        seq->fontLoad_ = std::async(std::launch::async, [state, font] {
+            LoadSoundFont(state->synth, font);
+            std::lock_guard lock(state->mutex);
+            state->fontReady = true;
+        });
+    }
     seq->state_ = std::move(state);
     return seq;
 }
 
-MidiSequencer::~MidiSequencer() { Close(); }
+MidiSequencer::~MidiSequencer() {
+    Close();
+    if (fontLoad_.valid()) fontLoad_.wait();
+}
 
 int MidiSequencer::Open(const std::filesystem::path& file) {
     Close();
@@ -159,7 +188,7 @@ int MidiSequencer::Open(const std::filesystem::path& file) {
     if (!device) return kMidiNoDevice;
     {
         std::lock_guard lock(state_->mutex);
-        fs->fluid_synth_system_reset(state_->synth);
+        if (state_->fontReady) fs->fluid_synth_system_reset(state_->synth);
         state_->endFrame = State::FrameOf(song->lengthMicros);
         state_->song = std::move(song);
         state_->next = 0;
@@ -185,7 +214,7 @@ int MidiSequencer::Play(bool fromStart, bool notify) {
         std::lock_guard lock(state_->mutex);
         if (!state_->song) return kMidiNotOpen;
         if (fromStart) {
-            fs->fluid_synth_all_notes_off(state_->synth, -1);
+            if (state_->fontReady) fs->fluid_synth_all_notes_off(state_->synth, -1);
             state_->next = 0;
             state_->position = 0;
         }
@@ -214,7 +243,7 @@ void MidiSequencer::Close() {
         state_->notify = false;
         state_->generation++;
         state_->device = nullptr;
-        fs->fluid_synth_system_reset(state_->synth);
+        if (state_->fontReady) fs->fluid_synth_system_reset(state_->synth);
     }
     // Not under the lock: the stream's helper thread may be waiting for it inside Fill.
     stream_.reset();
@@ -229,6 +258,10 @@ void MidiSequencer::SetEndHandler(std::function<void()> handler) {
 void MidiSequencer::Fill(std::span<int16_t> out) {
     State& s = *state_;
     std::lock_guard lock(s.mutex);
+    if (!s.fontReady) {
+        std::fill(out.begin(), out.end(), int16_t(0));
+        return;
+    }
     size_t frames = out.size() / 2;
     size_t done = 0;
     while (done < frames) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <span>
 
@@ -28,8 +29,10 @@ std::filesystem::path MidiSoundFontPath();
 
 class MidiSequencer {
 public:
-    // Null when FluidSynth or the SoundFont cannot be loaded.
-    static std::unique_ptr<MidiSequencer> Create();
+    // Null when FluidSynth or the SoundFont cannot be loaded. With `fontLater` the SoundFont's
+    // samples load on a thread of their own (a file that is no SoundFont still gives null): a
+    // song played before they are in starts once they are, none of its notes lost.
+    static std::unique_ptr<MidiSequencer> Create(bool fontLater = false);
     ~MidiSequencer();
     MidiSequencer(const MidiSequencer&) = delete;
     MidiSequencer& operator=(const MidiSequencer&) = delete;
@@ -57,6 +60,7 @@ private:
     std::shared_ptr<State> state_;
     std::shared_ptr<SoundDevice> device_;
     std::unique_ptr<SoundStream> stream_;
+    std::future<void> fontLoad_;
 };
 
 }  // namespace qv::platform

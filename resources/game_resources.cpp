@@ -433,7 +433,9 @@ std::vector<QIcon> ImageList(int bitmapId, int cellWidth) {
 
 QIcon GameIcon(int id) {
     if (id != kIdTitle) return {};
-    return QIcon(QPixmap::fromImage(DrawIcon()));
+    // Every game window carries it: drawn once.
+    static const QImage image = DrawIcon();
+    return QIcon(QPixmap::fromImage(image));
 }
 
 }  // namespace qv::res

@@ -3,9 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QIcon>
 #include <QLibraryInfo>
+#include <QProxyStyle>
 #include <QTranslator>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -13,6 +17,27 @@
 #include "platform/sound_device.h"
 
 namespace qv::platform {
+
+namespace {
+
+class IconCachingStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    QIcon standardIcon(StandardPixmap sp, const QStyleOption* option, const QWidget* widget) const override {
+        // The title bar's buttons (not its menu button, which is the window's own icon) look
+        // the same whoever asks.
+        if (option || sp <= SP_TitleBarMenuButton || sp > SP_TitleBarContextHelpButton)
+            return QProxyStyle::standardIcon(sp, option, widget);
+        QIcon& icon = cache_[size_t(sp)];
+        if (icon.isNull()) icon = QProxyStyle::standardIcon(sp, option, widget);
+        return icon;
+    }
+
+private:
+    mutable std::array<QIcon, SP_TitleBarContextHelpButton + 1> cache_;
+};
+
+}  // namespace
 
 void PrepareDesktopSession() {
     QuietSoundLibraries();
@@ -27,6 +52,11 @@ void PrepareDesktopSession() {
         (st.st_mode & 0777) != 0700)
         return;
     setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+}
+
+void InstallIconCachingStyle() {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QApplication::setStyle(new IconCachingStyle(QApplication::style()->name()));
 }
 
 void InstallJapaneseTexts() {

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/lists.h"
@@ -227,6 +229,24 @@ TEST_F(MusicTest, DisabledMusicRemembersTheSong) {
         EXPECT_EQ(GetMidiSong(nullptr, nullptr), n);
         EXPECT_EQ(device_->LiveSources(), 0);
     }
+}
+
+TEST_F(MusicTest, PreparedSongWaitsForTheSoundFontAndLosesNoNote) {
+    PrepareMidi();
+    ASSERT_EQ(ProbeMidiDevice(&recorder_), 1);
+    PlayMidiSong(0, 0);
+    // While the SoundFont's samples load the song stands at its start; it is heard once they
+    // are in, from its first note.
+    double start = -1;
+    for (int i = 0; i < 500 && start < 0; ++i) {
+        const double at = recorder_.now;
+        if (Render(0.05) > 1.0) start = at;
+        else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GE(start, 0) << "the song never sounded";
+    Render(2.5);
+    ASSERT_EQ(recorder_.times.size(), 1u);
+    EXPECT_NEAR(recorder_.times[0] - start, 2.0, 0.11) << "the whole song played";
 }
 
 TEST_F(MusicTest, ProbeFailsWithoutDeviceSoundFontOrSong) {
