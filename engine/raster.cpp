@@ -15,39 +15,40 @@ namespace {
 
 constexpr int kMaxExtent = 4096;  // widest and tallest triangle drawn, in pixels
 
+#if defined(__GNUC__) || defined(__clang__)
+#define QV_RASTER_INLINE inline __attribute__((always_inline))
+#else
+#define QV_RASTER_INLINE inline
+#endif
+
 // The values the pixel loop reads, as plain locals: nothing here is reachable through the
 // destination pointer, so the compiler keeps them out of memory.
 struct PixelArgs {
     const uint8_t* texture;
-    const uint8_t* shade;
+    const uint8_t* shade;  // smooth form: the whole table; flat form: the triangle's row
     const uint8_t* blend;
     uint32_t rowMask;
     int32_t maskLevel;
 };
 
-// What one call draws with, copied out of the render state so that the pixel loops keep it in
-// registers: a write through a byte pointer could otherwise alias any of it.
+// What one call draws with, copied out of the render state so that the loops keep it in
+// registers: a write through a byte pointer could otherwise alias any of it. Every function
+// below is inlined into the entry point, so none of it lives in memory.
 struct Setup {
-    int width = 0;
-    int height = 0;
-    const int32_t* recip = nullptr;
-    uint8_t* colour = nullptr;
-    ptrdiff_t colourPitch = 0;
-    const int8_t* mask = nullptr;
-    ptrdiff_t maskPitch = 0;
-    const uint8_t* texture = nullptr;
-    uint32_t rowMask = 0;
-    const uint8_t* shade = nullptr;  // smooth form: the whole table; flat form: the triangle's row
-    const uint8_t* blend = nullptr;
-    int8_t maskLevel = 0;
-
-    PixelArgs Args() const { return {texture, shade, blend, rowMask, maskLevel}; }
+    int width;
+    int height;
+    const int32_t* recip;
+    uint8_t* colour;
+    ptrdiff_t colourPitch;
+    const int8_t* mask;
+    ptrdiff_t maskPitch;
+    PixelArgs args;
 };
 
 // The pixel operations. Each gets the texel, its shaded colour and the pixel, and decides
 // without a branch (a conditional move): a pixel that is not drawn is rewritten with its own
 // value.
-inline uint8_t Select(bool draw, uint8_t nu, uint8_t old) {
+QV_RASTER_INLINE uint8_t Select(bool draw, uint8_t nu, uint8_t old) {
     uint32_t n = nu, o = old;
     return uint8_t(draw ? n : o);
 }
@@ -55,8 +56,11 @@ inline uint8_t Select(bool draw, uint8_t nu, uint8_t old) {
 struct MaskedOp {
     static constexpr bool kUsesMask = true;
     static constexpr bool kFlatOnly = false;
+    static constexpr bool kBlends = false;
+    static constexpr bool kOpaque = false;  // texel 0 drawn too
     static constexpr int kStride = 1;
-    static uint8_t Pixel(int32_t maskLevel, const uint8_t*, int8_t mask, uint8_t t, uint8_t c, uint8_t old) {
+    static QV_RASTER_INLINE uint8_t Pixel(int32_t maskLevel, const uint8_t*, int8_t mask, uint8_t t, uint8_t c,
+                                          uint8_t old) {
         // 1 when the mask is not above the level: the sign of level - mask, without a compare.
         uint32_t visible = (uint32_t(maskLevel - int32_t(mask)) >> 31) ^ 1u;
         return Select((t != 0) & visible, c, old);
@@ -70,84 +74,65 @@ struct MaskedMeshOp : MaskedOp {
 struct PlainOp {
     static constexpr bool kUsesMask = false;
     static constexpr bool kFlatOnly = false;
+    static constexpr bool kBlends = false;
+    static constexpr bool kOpaque = false;
     static constexpr int kStride = 1;
-    static uint8_t Pixel(int32_t, const uint8_t*, int8_t, uint8_t t, uint8_t c, uint8_t old) {
+    static QV_RASTER_INLINE uint8_t Pixel(int32_t, const uint8_t*, int8_t, uint8_t t, uint8_t c, uint8_t old) {
         return Select(t != 0, c, old);
     }
 };
 
 struct BlendOp : PlainOp {
-    static uint8_t Pixel(int32_t, const uint8_t* blend, int8_t, uint8_t t, uint8_t c, uint8_t old) {
+    static constexpr bool kBlends = true;
+    static QV_RASTER_INLINE uint8_t Pixel(int32_t, const uint8_t* blend, int8_t, uint8_t t, uint8_t c,
+                                          uint8_t old) {
         return Select(t != 0, blend[(unsigned(c) << 8) | old], old);
     }
 };
 
 struct FlatOpaqueOp : PlainOp {
     static constexpr bool kFlatOnly = true;
-    static uint8_t Pixel(int32_t, const uint8_t*, int8_t, uint8_t, uint8_t c, uint8_t) { return c; }
-};
-
-// One edge of the triangle: 16.16 position, shade and texel coordinates, and their steps per row.
-struct Edge {
-    int32_t x, s, u, v;
-    int32_t dx, ds, du, dv;
-
-    void Start(const TriangleVertex& a, const TriangleVertex& b, const int32_t* recip) {
-        int32_t r = recip[std::abs(b.y - a.y)];
-        x = a.x * kFixedOne;
-        s = a.shade * kFixedOne;
-        u = a.u * kFixedOne;
-        v = a.v * kFixedOne;
-        // ((b - a) << 16) * r >> 16 in 64 bits is exactly (b - a) * r.
-        dx = (b.x - a.x) * r;
-        ds = (b.shade - a.shade) * r;
-        du = (b.u - a.u) * r;
-        dv = (b.v - a.v) * r;
-    }
-    void Step() {
-        x = WrapAdd(x, dx);
-        s = WrapAdd(s, ds);
-        u = WrapAdd(u, du);
-        v = WrapAdd(v, dv);
+    static constexpr bool kOpaque = true;
+    static QV_RASTER_INLINE uint8_t Pixel(int32_t, const uint8_t*, int8_t, uint8_t, uint8_t c, uint8_t) {
+        return c;
     }
 };
 
-inline uint32_t SpanStep(int32_t from, int32_t to, int32_t recip) {
-    return uint32_t(int32_t((int64_t(WrapSub(to, from)) * recip) >> 16));
-}
+// Which pixel loops a draw runs with, picked once per call from what the processor has.
+enum class Isa { kScalar, kAvx2, kAvx512 };
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define QV_RASTER_AVX2 1
+#define QV_RASTER_X86 1
 #endif
 
-#ifdef QV_RASTER_AVX2
+#ifdef QV_RASTER_X86
 #if defined(__GNUC__) && !defined(__clang__)
 // The vector helpers stay inside this file; no caller outside sees their calling convention.
 #pragma GCC diagnostic ignored "-Wpsabi"
+// GCC 12 takes the undefined vectors inside its AVX-512 intrinsics for uninitialised values.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
+#define QV_AVX2 __attribute__((target("avx2")))
+#define QV_AVX512 __attribute__((target("avx2,bmi,bmi2,avx512f,avx512bw,avx512vl,avx512vbmi")))
+
 // Eight pixels at a time where the processor has AVX2. Lane j runs from s + j ds, u + j du,
 // v + j dv, which wraps exactly as adding the steps one pixel at a time does, so the picture is
 // the same bit for bit. Table bytes come from the aligned 4-byte word that holds them, so no
 // read passes the end of a table whose size the draw already checked.
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
-__attribute__((target("avx2"))) inline __m256i GatherBytes(const uint8_t* base, __m256i index) {
+QV_AVX2 inline __m256i GatherBytes(const uint8_t* base, __m256i index) {
     __m256i word = _mm256_i32gather_epi32(reinterpret_cast<const int*>(base),
                                           _mm256_andnot_si256(_mm256_set1_epi32(3), index), 1);
     __m256i shift = _mm256_slli_epi32(_mm256_and_si256(index, _mm256_set1_epi32(3)), 3);
     return _mm256_and_si256(_mm256_srlv_epi32(word, shift), _mm256_set1_epi32(255));
 }
 
-__attribute__((target("avx2"))) inline __m256i Load8(const void* p, bool isSigned) {
+QV_AVX2 inline __m256i Load8(const void* p, bool isSigned) {
     __m128i b = _mm_loadl_epi64(static_cast<const __m128i*>(p));
     return isSigned ? _mm256_cvtepi8_epi32(b) : _mm256_cvtepu8_epi32(b);
 }
 
 // a, a + d, ... a + 7 d.
-__attribute__((target("avx2"))) inline __m256i Lanes(uint32_t a, uint32_t d) {
+QV_AVX2 inline __m256i Lanes(uint32_t a, uint32_t d) {
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     return _mm256_add_epi32(_mm256_set1_epi32(int32_t(a)), _mm256_mullo_epi32(lane, _mm256_set1_epi32(int32_t(d))));
 }
@@ -155,9 +140,8 @@ __attribute__((target("avx2"))) inline __m256i Lanes(uint32_t a, uint32_t d) {
 // Draws the first n & ~7 of n rightward masked pixels; returns how many it drew. Only the
 // masked fills take it: the gathers lose to the plain loops of the unmasked ones.
 template <bool Smooth>
-__attribute__((target("avx2"))) int PixelsAvx2(const PixelArgs args, uint8_t* dst, const int8_t* mask, int n,
-                                               uint32_t s, uint32_t u, uint32_t v, uint32_t ds, uint32_t du,
-                                               uint32_t dv) {
+QV_AVX2 inline int PixelsAvx2(const PixelArgs args, uint8_t* dst, const int8_t* mask, int n, uint32_t s, uint32_t u,
+                              uint32_t v, uint32_t ds, uint32_t du, uint32_t dv) {
     const int blocks = n & ~7;
     __m256i vs = Lanes(s, ds), vu = Lanes(u, du), vv = Lanes(v, dv);
     const __m256i s8 = _mm256_set1_epi32(int32_t(ds * 8u)), u8 = _mm256_set1_epi32(int32_t(du * 8u)),
@@ -185,24 +169,162 @@ __attribute__((target("avx2"))) int PixelsAvx2(const PixelArgs args, uint8_t* ds
     }
     return blocks;
 }
+
+// With AVX-512 a span goes 64 bytes at a time: texels by 16-lane gathers of the 4-byte words
+// that hold them, shading by byte permutes over a 256-byte shade row (one row for the flat
+// form; in the smooth form one per level the block reaches, as long as it reaches few), and
+// the pixel decision as a write mask, so the span's tail needs no scalar loop and nothing
+// past the span is read or written.
+QV_AVX512 inline __m128i GatherBytes16(const uint8_t* base, __m512i index) {
+    const __m512i three = _mm512_set1_epi32(3);
+    __m512i word = _mm512_i32gather_epi32(_mm512_andnot_si512(three, index), base, 1);
+    __m512i shift = _mm512_slli_epi32(_mm512_and_si512(index, three), 3);
+    return _mm512_cvtepi32_epi8(_mm512_srlv_epi32(word, shift));
+}
+
+QV_AVX512 inline __m512i Join(__m128i a, __m128i b, __m128i c, __m128i d) {
+    return _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_set_m128i(b, a)), _mm256_set_m128i(d, c), 1);
+}
+
+// Bytes 16 c to 16 c + 15 of x.
+QV_AVX512 inline __m128i Quarter(__m512i x, int c) {
+    const __m512i pick = _mm512_add_epi32(_mm512_set1_epi32(4 * c), _mm512_setr_epi32(0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+    return _mm512_castsi512_si128(_mm512_permutexvar_epi32(pick, x));
+}
+
+// The 64 colours of the texels t in one 256-byte shade row.
+QV_AVX512 inline __m512i ShadeRow(const uint8_t* row, __m512i t, __mmask64 high) {
+    __m512i lo = _mm512_permutex2var_epi8(_mm512_loadu_si512(row), t, _mm512_loadu_si512(row + 64));
+    __m512i hi = _mm512_permutex2var_epi8(_mm512_loadu_si512(row + 128), t, _mm512_loadu_si512(row + 192));
+    return _mm512_mask_blend_epi8(high, lo, hi);
+}
+
+// Most levels one smooth block may reach and still be shaded by permutes.
+constexpr int64_t kPermuteLevels = 4;
+
+// n pixels from dst upward, Stride bytes apart, pixel i at s + i ds, u + i du, v + i dv: a
+// leftward span reaches here turned round, which draws the same pixels with the same values.
+template <class Op, bool Smooth, int Stride>
+QV_AVX512 inline void SpanAvx512(const PixelArgs a, uint8_t* dst, const int8_t* mask, int n, uint32_t s, uint32_t u,
+                                 uint32_t v, uint32_t ds, uint32_t du, uint32_t dv) {
+    constexpr uint32_t kChunk = 16 / Stride;       // pixels per 16 bytes
+    constexpr uint32_t kBlock = 64 / Stride;       // pixels per 64 bytes
+    constexpr __mmask64 kVisited = Stride == 2 ? 0x5555555555555555ull : ~0ull;
+    const __m512i lane = Stride == 2 ? _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7)
+                                     : _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i offS = Smooth ? _mm512_mullo_epi32(lane, _mm512_set1_epi32(int32_t(ds))) : _mm512_setzero_si512();
+    const __m512i offU = _mm512_mullo_epi32(lane, _mm512_set1_epi32(int32_t(du)));
+    const __m512i offV = _mm512_mullo_epi32(lane, _mm512_set1_epi32(int32_t(dv)));
+    const __m512i chunkS = _mm512_set1_epi32(int32_t(ds * kChunk));
+    const __m512i chunkU = _mm512_set1_epi32(int32_t(du * kChunk));
+    const __m512i chunkV = _mm512_set1_epi32(int32_t(dv * kChunk));
+    const __m512i rowMask = _mm512_set1_epi32(int32_t(a.rowMask));
+    const __m512i byte = _mm512_set1_epi32(255);
+    const __m512i level = _mm512_set1_epi8(int8_t(a.maskLevel));
+    const int bytes = (n - 1) * Stride + 1;
+
+    for (int at = 0; at < bytes; at += 64) {
+        const int rem = bytes - at;
+        const __mmask64 tail = rem >= 64 ? ~0ull : _bzhi_u64(~0ull, unsigned(rem));
+        __m512i cs = _mm512_add_epi32(_mm512_set1_epi32(int32_t(s)), offS);
+        __m512i cu = _mm512_add_epi32(_mm512_set1_epi32(int32_t(u)), offU);
+        __m512i cv = _mm512_add_epi32(_mm512_set1_epi32(int32_t(v)), offV);
+        __m512i levels[4];
+        __m128i tq[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+        __m128i lq[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+        const int chunks = rem >= 64 ? 4 : (rem + 15) >> 4;
+        for (int c = 0; c < chunks; ++c) {
+            const __m512i index = _mm512_add_epi32(_mm512_and_si512(_mm512_srli_epi32(cv, 8), rowMask),
+                                        _mm512_and_si512(_mm512_srli_epi32(cu, 16), byte));
+            tq[c] = GatherBytes16(a.texture, index);
+            if constexpr (Smooth) {
+                levels[c] = cs;
+                lq[c] = _mm512_cvtepi32_epi8(_mm512_srli_epi32(cs, 16));
+                cs = _mm512_add_epi32(cs, chunkS);
+            }
+            cu = _mm512_add_epi32(cu, chunkU);
+            cv = _mm512_add_epi32(cv, chunkV);
+        }
+        const __m512i t = Join(tq[0], tq[1], tq[2], tq[3]);
+        const __mmask64 high = _mm512_movepi8_mask(t);
+
+        __m512i colour;
+        if constexpr (!Smooth) {
+            colour = ShadeRow(a.shade, t, high);
+        } else {
+            // The levels this block reaches, from its first and last pixel: S runs straight
+            // between them, and bits 16 to 19 of the wrapped value are those of the true one.
+            const int pixels = int((unsigned(std::min(rem, 64)) + Stride - 1) / Stride);
+            const int64_t first = int64_t(s);
+            const int64_t last = first + int64_t(int32_t(ds)) * (pixels - 1);
+            const int64_t lo = std::min(first, last) >> 16, hi = std::max(first, last) >> 16;
+            if (hi - lo < kPermuteLevels) {
+                const __m512i l = Join(lq[0], lq[1], lq[2], lq[3]);
+                colour = ShadeRow(a.shade + ((lo & 15) << 8), t, high);
+                for (int64_t k = lo + 1; k <= hi; ++k) {
+                    __mmask64 on = _mm512_cmpeq_epi8_mask(l, _mm512_set1_epi8(int8_t(k & 255)));
+                    colour = _mm512_mask_mov_epi8(colour, on, ShadeRow(a.shade + ((k & 15) << 8), t, high));
+                }
+            } else {
+                __m128i cq[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+                for (int c = 0; c < chunks; ++c) {
+                    __m512i shadeIndex = _mm512_or_si512(
+                        _mm512_and_si512(_mm512_srli_epi32(levels[c], 8), _mm512_set1_epi32(0xf00)),
+                        _mm512_cvtepu8_epi32(tq[c]));
+                    cq[c] = GatherBytes16(a.shade, shadeIndex);
+                }
+                colour = Join(cq[0], cq[1], cq[2], cq[3]);
+            }
+        }
+
+        __mmask64 draw = tail & kVisited;
+        if constexpr (!Op::kOpaque) draw &= _mm512_test_epi8_mask(t, t);
+        if constexpr (Op::kUsesMask)
+            draw &= _mm512_cmple_epi8_mask(_mm512_maskz_loadu_epi8(tail, mask + at), level);
+        if constexpr (Op::kBlends) {
+            const __m512i old = _mm512_maskz_loadu_epi8(tail, dst + at);
+            __m128i bq[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+            for (int c = 0; c < chunks; ++c) {
+                __m512i nu = _mm512_cvtepu8_epi32(Quarter(colour, c));
+                __m512i was = _mm512_cvtepu8_epi32(Quarter(old, c));
+                bq[c] = GatherBytes16(a.blend, _mm512_or_si512(_mm512_slli_epi32(nu, 8), was));
+            }
+            colour = Join(bq[0], bq[1], bq[2], bq[3]);
+        }
+        _mm512_mask_storeu_epi8(dst + at, draw, colour);
+        s += ds * kBlock;
+        u += du * kBlock;
+        v += dv * kBlock;
+    }
+}
 #endif
 
 // The inner loop: n pixels `stride` apart, coordinates advancing by their steps. Accumulators
 // are unsigned so that they wrap like the texture does.
-template <class Op, bool Smooth, int Stride>
-inline void Pixels(const PixelArgs args, uint8_t* dst, const int8_t* mask, int n, uint32_t s, uint32_t u,
-                   uint32_t v, uint32_t ds, uint32_t du, uint32_t dv) {
-    const uint8_t* const tex = args.texture;
-    const uint8_t* const shade = args.shade;
-    const uint8_t* const blend = args.blend;
-    const uint32_t rowMask = args.rowMask;
-    const int32_t level = args.maskLevel;
-#ifdef QV_RASTER_AVX2
-    if constexpr (Stride == 1 && Op::kUsesMask) {
-        if (n >= 8 && HasAvx2()) {
+template <class Op, bool Smooth, int Stride, Isa kIsa>
+QV_RASTER_INLINE void Pixels(const PixelArgs args, uint8_t* dst, const int8_t* mask, int n, uint32_t s, uint32_t u,
+                             uint32_t v, uint32_t ds, uint32_t du, uint32_t dv) {
+#ifdef QV_RASTER_X86
+    if constexpr (kIsa == Isa::kAvx512) {
+        // Turned round so that the pixels run up the addresses; the values match pixel for pixel.
+        if constexpr (Stride < 0) {
+            const uint32_t back = uint32_t(n - 1);
+            dst += ptrdiff_t(n - 1) * Stride;
+            if constexpr (Op::kUsesMask) mask += ptrdiff_t(n - 1) * Stride;
+            s += ds * back;
+            u += du * back;
+            v += dv * back;
+            SpanAvx512<Op, Smooth, -Stride>(args, dst, mask, n, s, u, v, 0u - ds, 0u - du, 0u - dv);
+        } else {
+            SpanAvx512<Op, Smooth, Stride>(args, dst, mask, n, s, u, v, ds, du, dv);
+        }
+        return;
+    }
+    if constexpr (kIsa == Isa::kAvx2 && Stride == 1 && Op::kUsesMask) {
+        if (n >= 8) {
             int done = PixelsAvx2<Smooth>(args, dst, mask, n, s, u, v, ds, du, dv);
             dst += done;
-            if constexpr (Op::kUsesMask) mask += done;
+            mask += done;
             n -= done;
             s += ds * uint32_t(done);
             u += du * uint32_t(done);
@@ -210,6 +332,11 @@ inline void Pixels(const PixelArgs args, uint8_t* dst, const int8_t* mask, int n
         }
     }
 #endif
+    const uint8_t* const tex = args.texture;
+    const uint8_t* const shade = args.shade;
+    const uint8_t* const blend = args.blend;
+    const uint32_t rowMask = args.rowMask;
+    const int32_t level = args.maskLevel;
     const ptrdiff_t end = ptrdiff_t(n) * Stride;
     for (ptrdiff_t k = 0; k != end; k += Stride) {
         uint8_t t = tex[((v >> 8) & rowMask) + ((u >> 16) & 255u)];
@@ -222,10 +349,39 @@ inline void Pixels(const PixelArgs args, uint8_t* dst, const int8_t* mask, int n
     }
 }
 
+// One edge of the triangle: 16.16 position, shade and texel coordinates, and their steps per row.
+struct Edge {
+    int32_t x, s, u, v;
+    int32_t dx, ds, du, dv;
+
+    QV_RASTER_INLINE void Start(const TriangleVertex& a, const TriangleVertex& b, const int32_t* recip) {
+        int32_t r = recip[std::abs(b.y - a.y)];
+        x = a.x * kFixedOne;
+        s = a.shade * kFixedOne;
+        u = a.u * kFixedOne;
+        v = a.v * kFixedOne;
+        // ((b - a) << 16) * r >> 16 in 64 bits is exactly (b - a) * r.
+        dx = (b.x - a.x) * r;
+        ds = (b.shade - a.shade) * r;
+        du = (b.u - a.u) * r;
+        dv = (b.v - a.v) * r;
+    }
+    QV_RASTER_INLINE void Step() {
+        x = WrapAdd(x, dx);
+        s = WrapAdd(s, ds);
+        u = WrapAdd(u, du);
+        v = WrapAdd(v, dv);
+    }
+};
+
+QV_RASTER_INLINE uint32_t SpanStep(int32_t from, int32_t to, int32_t recip) {
+    return uint32_t(int32_t((int64_t(WrapSub(to, from)) * recip) >> 16));
+}
+
 // One row. A rightward span runs from the left edge and never reaches column W - 1; a leftward
 // span runs from the right edge down to column 0 at most.
-template <class Op, bool Smooth, bool Rightward>
-inline void Span(const Setup& st, int row, const Edge& left, const Edge& right) {
+template <class Op, bool Smooth, bool Rightward, Isa kIsa>
+QV_RASTER_INLINE void Span(const Setup& st, int row, const Edge& left, const Edge& right) {
     int first, count;
     if constexpr (Rightward) {
         first = left.x >> 16;
@@ -239,7 +395,7 @@ inline void Span(const Setup& st, int row, const Edge& left, const Edge& right) 
     int w = WrapSub(right.x, left.x) >> 16;
     // A span with pixels always has a width of 0 to 4095; the tests only keep stray values away
     // from the table.
-    if (count <= 0 || w < 0 || w >= kMaxExtent) return;
+    if (count <= 0 || unsigned(w) >= unsigned(kMaxExtent)) return;
 
     int skip = 0, n = count;
     if constexpr (Op::kStride == 2) {
@@ -262,7 +418,8 @@ inline void Span(const Setup& st, int row, const Edge& left, const Edge& right) 
     uint8_t* dst = st.colour + row * st.colourPitch + x0;
     const int8_t* mask = Op::kUsesMask ? st.mask + row * st.maskPitch + x0 : nullptr;
     constexpr int kStep = Rightward ? Op::kStride : -Op::kStride;
-    Pixels<Op, Smooth, kStep>(st.Args(), dst, mask, n, uint32_t(from.s), uint32_t(from.u), uint32_t(from.v), ds, du, dv);
+    Pixels<Op, Smooth, kStep, kIsa>(st.args, dst, mask, n, uint32_t(from.s), uint32_t(from.u), uint32_t(from.v), ds,
+                                    du, dv);
 }
 
 struct Corners {
@@ -272,38 +429,41 @@ struct Corners {
 };
 
 // Down from the top corner when no corner lies above row 0, else up from the bottom corner;
-// a downward walk never draws the bottom row, an upward one never the top row.
-template <class Op, bool Smooth, bool Rightward>
-void Walk(const Setup& st, const Corners& c, bool up, bool shortIsLeft) {
-    const TriangleVertex& first = up ? *c.bottom : *c.top;
-    const TriangleVertex& last = up ? *c.top : *c.bottom;
+// a downward walk never draws the bottom row, an upward one never the top row. The edges are
+// held as left and right so that they stay in registers; the short one is restarted at the
+// middle corner between the two halves.
+template <class Op, bool Smooth, bool Rightward, bool Up, Isa kIsa>
+QV_RASTER_INLINE void Walk(const Setup& st, const Corners& c, bool shortIsLeft) {
+    const TriangleVertex& first = Up ? *c.bottom : *c.top;
+    const TriangleVertex& last = Up ? *c.top : *c.bottom;
     const TriangleVertex& mid = *c.mid;
-    const int dir = up ? -1 : 1;
-    Edge longEdge, shortEdge;
-    longEdge.Start(first, last, st.recip);
-    shortEdge.Start(first, mid, st.recip);
-    auto rows = [&](int row, int n) {
-        const Edge& left = shortIsLeft ? shortEdge : longEdge;
-        const Edge& right = shortIsLeft ? longEdge : shortEdge;
-        for (; n > 0; --n, row += dir) {
-            Span<Op, Smooth, Rightward>(st, row, left, right);
-            longEdge.Step();
-            shortEdge.Step();
-        }
-    };
-    if (up) {
-        rows(first.y, first.y - std::max<int>(mid.y, -1));
-        if (mid.y < 0) return;
+    constexpr int kDir = Up ? -1 : 1;
+    Edge left, right;
+    if (shortIsLeft) {
+        left.Start(first, mid, st.recip);
+        right.Start(first, last, st.recip);
     } else {
-        rows(first.y, std::min<int>(mid.y, st.height) - first.y);
-        if (mid.y >= st.height) return;
+        left.Start(first, last, st.recip);
+        right.Start(first, mid, st.recip);
     }
-    shortEdge.Start(mid, last, st.recip);
-    rows(mid.y, up ? mid.y + 1 : std::min<int>(last.y, st.height) - mid.y);
+    int row = first.y;
+    int n = Up ? first.y - std::max<int>(mid.y, -1) : std::min<int>(mid.y, st.height) - first.y;
+    for (int half = 0;; ++half) {
+        for (; n > 0; --n, row += kDir) {
+            Span<Op, Smooth, Rightward, kIsa>(st, row, left, right);
+            left.Step();
+            right.Step();
+        }
+        if (half == 1 || (Up ? mid.y < 0 : mid.y >= st.height)) return;
+        if (shortIsLeft) left.Start(mid, last, st.recip);
+        else right.Start(mid, last, st.recip);
+        row = mid.y;
+        n = Up ? mid.y + 1 : std::min<int>(last.y, st.height) - mid.y;
+    }
 }
 
 // The corner order: the rules give three different corners for any three rows.
-Corners SortByRow(std::span<const TriangleVertex, 3> t) {
+QV_RASTER_INLINE Corners SortByRow(std::span<const TriangleVertex, 3> t) {
     int y0 = t[0].y, y1 = t[1].y, y2 = t[2].y;
     int top, bottom;
     if (y0 < y1) {
@@ -317,62 +477,112 @@ Corners SortByRow(std::span<const TriangleVertex, 3> t) {
 }
 
 // True when the triangle lies along one axis in a way that is never drawn: past both edges,
-// too large, or wholly off the low or high side.
-inline bool RejectAxis(int a, int b, int c, int size) {
-    int lo = std::min({size - 1, a, b, c});
-    int hi = std::max({0, a, b, c});
-    return (lo < 0 && hi >= size) || hi - lo >= kMaxExtent || hi <= 0 || lo >= size - 1;
+// too large, or wholly off the low or high side. lo and hi are the least and greatest of the
+// three corners; the limits size - 1 and 0 are folded in here.
+QV_RASTER_INLINE bool RejectAxis(int lo3, int hi3, int size) {
+    int lo = std::min(size - 1, lo3);
+    int hi = std::max(0, hi3);
+    return (lo < 0 && hi >= size) | (hi - lo >= kMaxExtent) | (hi <= 0) | (lo >= size - 1);
 }
 
-bool SurfaceHolds(const platform::Surface8& s, int width, int height) {
+QV_RASTER_INLINE bool SurfaceHolds(const platform::Surface8& s, int width, int height) {
     return s.pixels && s.width >= width && s.height >= height && s.pitch >= width;
 }
 
-template <class Op>
-void Draw(std::span<const TriangleVertex, 3> t) {
-    const RenderState& rs = gRenderState;
-    Setup st;
-    st.width = rs.RasterWidth;
-    st.height = rs.RasterHeight;
-    if (st.width <= 0 || st.height <= 0 || !SurfaceHolds(rs.ColourTarget, st.width, st.height)) return;
-    if (Op::kUsesMask && !SurfaceHolds(rs.MaskTarget, st.width, st.height)) return;
-    st.rowMask = uint32_t(rs.TextureRowMask);
-    if (rs.TexturePixels.size() < size_t(st.rowMask) + kTextureWidth) return;
-    st.texture = rs.TexturePixels.data();
-    st.recip = rs.ReciprocalTable.data();
-    st.colour = rs.ColourTarget.pixels;
-    st.colourPitch = rs.ColourTarget.pitch;
-    if constexpr (Op::kUsesMask) {
-        st.mask = reinterpret_cast<const int8_t*>(rs.MaskTarget.pixels);
-        st.maskPitch = rs.MaskTarget.pitch;
+template <class Op, bool Smooth, Isa kIsa>
+QV_RASTER_INLINE void WalkAny(const Setup& st, const Corners& c, bool up, bool rightward, bool shortIsLeft) {
+    if (rightward) {
+        if (up) Walk<Op, Smooth, true, true, kIsa>(st, c, shortIsLeft);
+        else Walk<Op, Smooth, true, false, kIsa>(st, c, shortIsLeft);
+    } else {
+        if (up) Walk<Op, Smooth, false, true, kIsa>(st, c, shortIsLeft);
+        else Walk<Op, Smooth, false, false, kIsa>(st, c, shortIsLeft);
     }
-    st.blend = rs.BlendTable.data();
-    st.maskLevel = int8_t(t[1].flag);
+}
 
-    const bool smooth = !Op::kFlatOnly && rs.SmoothShading != 0;
-    st.shade = rs.ShadeTable.data();
-    if (!smooth) st.shade += ((t[0].shade + t[1].shade + t[2].shade) / 3 % kShadeLevels) * 256;
+template <class Op, Isa kIsa>
+QV_RASTER_INLINE void DrawWith(std::span<const TriangleVertex, 3> t) {
+    const RenderState& rs = gRenderState;
+    const int width = rs.RasterWidth, height = rs.RasterHeight;
+    // The cheap geometric tests first: most triangles a frame drops fail one of these.
+    const int x0 = t[0].x, x1 = t[1].x, x2 = t[2].x, y0 = t[0].y, y1 = t[1].y, y2 = t[2].y;
+    const int minx = std::min({x0, x1, x2}), maxx = std::max({x0, x1, x2});
+    const int miny = std::min({y0, y1, y2}), maxy = std::max({y0, y1, y2});
+    if (RejectAxis(minx, maxx, width) | RejectAxis(miny, maxy, height)) return;
+    if (width <= 0 || height <= 0 || !SurfaceHolds(rs.ColourTarget, width, height)) return;
+    if (Op::kUsesMask && !SurfaceHolds(rs.MaskTarget, width, height)) return;
+    const uint32_t rowMask = uint32_t(rs.TextureRowMask);
+    if (rs.TexturePixels.size() < size_t(rowMask) + kTextureWidth) return;
 
     Corners c = SortByRow(t);
-    if (RejectAxis(t[0].x, t[1].x, t[2].x, st.width) || RejectAxis(t[0].y, t[1].y, t[2].y, st.height)) return;
-    int height = c.bottom->y - c.top->y;
-    if (height <= 0) return;
-    // Where the long edge crosses the middle row, (a / height) truncated, against the middle
+    const int rows = c.bottom->y - c.top->y;
+    if (rows <= 0) return;
+
+    const bool smooth = !Op::kFlatOnly && rs.SmoothShading != 0;
+    const uint8_t* shade = rs.ShadeTable.data();
+    if (!smooth) shade += ((t[0].shade + t[1].shade + t[2].shade) / 3 % kShadeLevels) * 256;
+    Setup st{width,
+             height,
+             rs.ReciprocalTable.data(),
+             rs.ColourTarget.pixels,
+             rs.ColourTarget.pitch,
+             Op::kUsesMask ? reinterpret_cast<const int8_t*>(rs.MaskTarget.pixels) : nullptr,
+             Op::kUsesMask ? ptrdiff_t(rs.MaskTarget.pitch) : 0,
+             {rs.TexturePixels.data(), shade, rs.BlendTable.data(), rowMask, int8_t(t[1].flag)}};
+
+    // Where the long edge crosses the middle row, (a / rows) truncated, against the middle
     // corner's column d, without a divide: trunc(a / h) > d is a >= (d + 1) h for a >= 0 and
     // a > d h below.
     int64_t a = int64_t(c.mid->y - c.top->y) * (c.bottom->x - c.top->x);
     int64_t d = c.mid->x - c.top->x;
-    bool shortIsLeft = a >= 0 ? a >= (d + 1) * height : a > d * height;
-    bool up = std::min({t[0].y, t[1].y, t[2].y}) < 0;
-    bool rightward = std::min({t[0].x, t[1].x, t[2].x}) >= 0;
+    bool shortIsLeft = a >= 0 ? a >= (d + 1) * rows : a > d * rows;
+    bool up = miny < 0;
+    bool rightward = minx >= 0;
 
-    if (smooth) {
-        if (rightward) Walk<Op, true, true>(st, c, up, shortIsLeft);
-        else Walk<Op, true, false>(st, c, up, shortIsLeft);
-    } else {
-        if (rightward) Walk<Op, false, true>(st, c, up, shortIsLeft);
-        else Walk<Op, false, false>(st, c, up, shortIsLeft);
-    }
+    if (smooth) WalkAny<Op, true, kIsa>(st, c, up, rightward, shortIsLeft);
+    else WalkAny<Op, false, kIsa>(st, c, up, rightward, shortIsLeft);
+}
+
+// One copy of the whole draw per instruction set, everything inlined into it.
+template <class Op>
+__attribute__((flatten)) void DrawScalar(std::span<const TriangleVertex, 3> t) {
+    DrawWith<Op, Isa::kScalar>(t);
+}
+
+#ifdef QV_RASTER_X86
+template <class Op>
+QV_AVX2 __attribute__((flatten)) void DrawAvx2(std::span<const TriangleVertex, 3> t) {
+    DrawWith<Op, Isa::kAvx2>(t);
+}
+
+template <class Op>
+QV_AVX512 __attribute__((flatten)) void DrawAvx512(std::span<const TriangleVertex, 3> t) {
+    DrawWith<Op, Isa::kAvx512>(t);
+}
+
+Isa DetectIsa() {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi2"))
+        return Isa::kAvx512;
+    if (__builtin_cpu_supports("avx2")) return Isa::kAvx2;
+    return Isa::kScalar;
+}
+#else
+Isa DetectIsa() { return Isa::kScalar; }
+#endif
+
+bool gForceScalar = false;
+
+template <class Op>
+void Draw(std::span<const TriangleVertex, 3> t) {
+    static const Isa detected = DetectIsa();
+    const Isa isa = gForceScalar ? Isa::kScalar : detected;
+#ifdef QV_RASTER_X86
+    if (isa == Isa::kAvx512) return DrawAvx512<Op>(t);
+    if (isa == Isa::kAvx2) return DrawAvx2<Op>(t);
+#endif
+    DrawScalar<Op>(t);
 }
 
 }  // namespace
@@ -382,5 +592,7 @@ void DrawTriMaskedMesh(std::span<const TriangleVertex, 3> tri) { Draw<MaskedMesh
 void DrawTri(std::span<const TriangleVertex, 3> tri) { Draw<PlainOp>(tri); }
 void DrawTriBlend(std::span<const TriangleVertex, 3> tri) { Draw<BlendOp>(tri); }
 void DrawTriFlatOpaque(std::span<const TriangleVertex, 3> tri) { Draw<FlatOpaqueOp>(tri); }
+
+void RasterForceScalarForTests(bool scalar) { gForceScalar = scalar; }
 
 }  // namespace qv

@@ -21,6 +21,10 @@ void DrawTriBlend(std::span<const TriangleVertex, 3> tri);
 // One shade level for the whole triangle and every texel drawn, 0 included.
 void DrawTriFlatOpaque(std::span<const TriangleVertex, 3> tri);
 
+// Draws with the portable pixel loops only, whatever the processor has, so that tests can hold
+// the vector loops against them.
+void RasterForceScalarForTests(bool scalar);
+
 inline void DrawTriMasked(const TriangleRecord* t) { DrawTriMasked(t->v); }
 inline void DrawTriMaskedMesh(const TriangleRecord* t) { DrawTriMaskedMesh(t->v); }
 inline void DrawTri(const TriangleRecord* t) { DrawTri(t->v); }

@@ -1,0 +1,77 @@
+// The vector pixel loops against the portable ones: a table of random triangles drawn both
+// ways must leave the same bytes, in the colour target and around it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/raster.h"
+
+namespace qv {
+namespace {
+
+struct Rng {
+    uint32_t state;
+    uint32_t Next() {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+    int In(int lo, int hi) { return lo + int(Next() % uint32_t(hi - lo + 1)); }
+};
+
+using DrawFn = void (*)(const TriangleRecord*);
+
+TEST(RasterVector, RandomTrianglesMatchThePortableLoops) {
+    // An odd size and a pitch wider than a row, so that spans end on every byte of a block.
+    constexpr int W = 203, H = 131, kPitch = W + 5;
+    Rng rng{0x9E3779B9u};
+    std::vector<uint8_t> texture(256 * 256), mask(size_t(kPitch) * H);
+    for (auto& t : texture) t = rng.In(0, 4) == 0 ? 0 : uint8_t(rng.Next());
+    for (auto& m : mask) m = uint8_t(rng.Next());
+    gRenderState = RenderState{};
+    for (auto& s : gRenderState.ShadeTable) s = uint8_t(rng.Next());
+    for (auto& b : gRenderState.BlendTable) b = uint8_t(rng.Next());
+    std::vector<uint8_t> start(size_t(kPitch) * H);
+    for (auto& c : start) c = uint8_t(rng.Next());
+    std::vector<uint8_t> vec = start, ref = start;
+
+    const DrawFn fns[] = {DrawTriMasked, DrawTriMaskedMesh, DrawTri, DrawTriBlend, DrawTriFlatOpaque};
+    const int radii[] = {1, 2, 3, 5, 9, 17, 40, 90, 200, 2100};
+    RasterSetClip(W, H);
+    RasterSetMask({W, H, kPitch, mask.data()});
+    for (int i = 0; i < 3000; ++i) {
+        TriangleRecord r;
+        // Centres reach past every edge, so that walks and spans run both ways and get clipped.
+        int cx = rng.In(-30, W + 30), cy = rng.In(-30, H + 30), radius = radii[rng.In(0, 9)];
+        for (auto& c : r.v) {
+            c.x = int16_t(cx + rng.In(-radius, radius));
+            c.y = int16_t(cy + rng.In(-radius, radius));
+            // Mostly proper levels; now and then wild ones, whose steep shading the permutes
+            // cannot follow.
+            c.shade = uint8_t(rng.In(0, 7) == 0 ? rng.In(0, 255) : rng.In(0, 15));
+            c.u = uint8_t(rng.Next());
+            c.v = uint8_t(rng.Next());
+            c.flag = uint8_t(rng.Next());
+        }
+        int sizeClass = rng.In(0, 8);
+        RasterSetTexture(std::span<const uint8_t>(texture).first(256u << sizeClass), sizeClass);
+        RasterSetSmooth(int32_t(rng.In(0, 1)));
+        DrawFn draw = fns[i % 5];
+        RasterForceScalarForTests(true);
+        RasterSetTarget({W, H, kPitch, ref.data()});
+        draw(&r);
+        RasterForceScalarForTests(false);
+        RasterSetTarget({W, H, kPitch, vec.data()});
+        draw(&r);
+        ASSERT_EQ(vec, ref) << "triangle " << i << " rasteriser " << i % 5 << " (" << r.v[0].x << "," << r.v[0].y
+                            << ") (" << r.v[1].x << "," << r.v[1].y << ") (" << r.v[2].x << "," << r.v[2].y
+                            << ") smooth " << RasterGetSmooth();
+    }
+    EXPECT_NE(vec, start);
+    gRenderState = RenderState{};
+}
+
+}  // namespace
+}  // namespace qv
