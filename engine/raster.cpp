@@ -192,15 +192,39 @@ QV_AVX512 inline __m128i Quarter(__m512i x, int c) {
     return _mm512_castsi512_si128(_mm512_permutexvar_epi32(pick, x));
 }
 
-// The 64 colours of the texels t in one 256-byte shade row.
+// The 64 bytes of one 256-byte row at the indexes t; high holds bit 7 of each index.
 QV_AVX512 inline __m512i ShadeRow(const uint8_t* row, __m512i t, __mmask64 high) {
     __m512i lo = _mm512_permutex2var_epi8(_mm512_loadu_si512(row), t, _mm512_loadu_si512(row + 64));
     __m512i hi = _mm512_permutex2var_epi8(_mm512_loadu_si512(row + 128), t, _mm512_loadu_si512(row + 192));
     return _mm512_mask_blend_epi8(high, lo, hi);
 }
 
-// Most levels one smooth block may reach and still be shaded by permutes.
-constexpr int64_t kPermuteLevels = 4;
+// The whole units (bits 16 up) a 16.16 value running straight over a block reaches, from its
+// first and last pixel. The wrapped value's low bits of the unit are those of the true one,
+// so a byte of them tells the runs of a block apart.
+struct Reach {
+    int64_t lo, hi;
+    // Few enough to look up run by run rather than gather.
+    bool Few() const { return hi - lo < 8; }
+};
+
+inline Reach ReachOf(uint32_t start, uint32_t step, int pixels) {
+    const int64_t first = int64_t(start);
+    const int64_t last = first + int64_t(int32_t(step)) * (pixels - 1);
+    return {std::min(first, last) >> 16, std::max(first, last) >> 16};
+}
+
+// Each run k of the block looked up in its 256-byte row: lane j takes row(k)[index j] where
+// the low byte of its unit, unit j, is k's.
+template <class RowOf>
+QV_AVX512 inline __m512i LookUpRuns(const Reach& r, __m512i index, __mmask64 high, __m512i unit, RowOf rowOf) {
+    __m512i out = ShadeRow(rowOf(r.lo), index, high);
+    for (int64_t k = r.lo + 1; k <= r.hi; ++k) {
+        const __mmask64 on = _mm512_cmpeq_epi8_mask(unit, _mm512_set1_epi8(int8_t(k & 255)));
+        out = _mm512_mask_mov_epi8(out, on, ShadeRow(rowOf(k), index, high));
+    }
+    return out;
+}
 
 // n pixels from dst upward, Stride bytes apart, pixel i at s + i ds, u + i du, v + i dv: a
 // leftward span reaches here turned round, which draws the same pixels with the same values.
@@ -226,51 +250,62 @@ QV_AVX512 inline void SpanAvx512(const PixelArgs a, uint8_t* dst, const int8_t* 
     for (int at = 0; at < bytes; at += 64) {
         const int rem = bytes - at;
         const __mmask64 tail = rem >= 64 ? ~0ull : _bzhi_u64(~0ull, unsigned(rem));
+        const int chunks = rem >= 64 ? 4 : (rem + 15) >> 4;
+        const int pixels = int((unsigned(std::min(rem, 64)) + Stride - 1) / Stride);
+        const Reach rows = ReachOf(v, dv, pixels);
         __m512i cs = _mm512_add_epi32(_mm512_set1_epi32(int32_t(s)), offS);
         __m512i cu = _mm512_add_epi32(_mm512_set1_epi32(int32_t(u)), offU);
         __m512i cv = _mm512_add_epi32(_mm512_set1_epi32(int32_t(v)), offV);
-        __m512i levels[4];
+        __m512i sq[4];
         __m128i tq[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
         __m128i lq[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
-        const int chunks = rem >= 64 ? 4 : (rem + 15) >> 4;
+        __m128i uq[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+        __m128i vq[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+        const bool fewRows = rows.Few();
         for (int c = 0; c < chunks; ++c) {
-            const __m512i index = _mm512_add_epi32(_mm512_and_si512(_mm512_srli_epi32(cv, 8), rowMask),
-                                        _mm512_and_si512(_mm512_srli_epi32(cu, 16), byte));
-            tq[c] = GatherBytes16(a.texture, index);
+            if (fewRows) {
+                uq[c] = _mm512_cvtepi32_epi8(_mm512_srli_epi32(cu, 16));
+                vq[c] = _mm512_cvtepi32_epi8(_mm512_srli_epi32(cv, 16));
+            } else {
+                const __m512i index = _mm512_add_epi32(_mm512_and_si512(_mm512_srli_epi32(cv, 8), rowMask),
+                                                       _mm512_and_si512(_mm512_srli_epi32(cu, 16), byte));
+                tq[c] = GatherBytes16(a.texture, index);
+            }
             if constexpr (Smooth) {
-                levels[c] = cs;
+                sq[c] = cs;
                 lq[c] = _mm512_cvtepi32_epi8(_mm512_srli_epi32(cs, 16));
                 cs = _mm512_add_epi32(cs, chunkS);
             }
             cu = _mm512_add_epi32(cu, chunkU);
             cv = _mm512_add_epi32(cv, chunkV);
         }
-        const __m512i t = Join(tq[0], tq[1], tq[2], tq[3]);
+        __m512i t;
+        if (fewRows) {
+            // Few texture rows under the block: look each one up by column.
+            const __m512i col = Join(uq[0], uq[1], uq[2], uq[3]);
+            const __m512i row = Join(vq[0], vq[1], vq[2], vq[3]);
+            const __mmask64 right = _mm512_movepi8_mask(col);
+            t = LookUpRuns(rows, col, right, row,
+                           [&](int64_t k) { return a.texture + (uint32_t(k << 8) & a.rowMask); });
+        } else {
+            t = Join(tq[0], tq[1], tq[2], tq[3]);
+        }
         const __mmask64 high = _mm512_movepi8_mask(t);
 
         __m512i colour;
         if constexpr (!Smooth) {
             colour = ShadeRow(a.shade, t, high);
         } else {
-            // The levels this block reaches, from its first and last pixel: S runs straight
-            // between them, and bits 16 to 19 of the wrapped value are those of the true one.
-            const int pixels = int((unsigned(std::min(rem, 64)) + Stride - 1) / Stride);
-            const int64_t first = int64_t(s);
-            const int64_t last = first + int64_t(int32_t(ds)) * (pixels - 1);
-            const int64_t lo = std::min(first, last) >> 16, hi = std::max(first, last) >> 16;
-            if (hi - lo < kPermuteLevels) {
+            const Reach levels = ReachOf(s, ds, pixels);
+            if (levels.Few()) {
                 const __m512i l = Join(lq[0], lq[1], lq[2], lq[3]);
-                colour = ShadeRow(a.shade + ((lo & 15) << 8), t, high);
-                for (int64_t k = lo + 1; k <= hi; ++k) {
-                    __mmask64 on = _mm512_cmpeq_epi8_mask(l, _mm512_set1_epi8(int8_t(k & 255)));
-                    colour = _mm512_mask_mov_epi8(colour, on, ShadeRow(a.shade + ((k & 15) << 8), t, high));
-                }
+                colour = LookUpRuns(levels, t, high, l, [&](int64_t k) { return a.shade + ((k & 15) << 8); });
             } else {
                 __m128i cq[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
                 for (int c = 0; c < chunks; ++c) {
-                    __m512i shadeIndex = _mm512_or_si512(
-                        _mm512_and_si512(_mm512_srli_epi32(levels[c], 8), _mm512_set1_epi32(0xf00)),
-                        _mm512_cvtepu8_epi32(tq[c]));
+                    __m512i shadeIndex =
+                        _mm512_or_si512(_mm512_and_si512(_mm512_srli_epi32(sq[c], 8), _mm512_set1_epi32(0xf00)),
+                                        _mm512_cvtepu8_epi32(Quarter(t, c)));
                     cq[c] = GatherBytes16(a.shade, shadeIndex);
                 }
                 colour = Join(cq[0], cq[1], cq[2], cq[3]);
@@ -299,6 +334,8 @@ QV_AVX512 inline void SpanAvx512(const PixelArgs a, uint8_t* dst, const int8_t* 
 }
 #endif
 
+constexpr int kVectorSpan = 16;
+
 // The inner loop: n pixels `stride` apart, coordinates advancing by their steps. Accumulators
 // are unsigned so that they wrap like the texture does.
 template <class Op, bool Smooth, int Stride, Isa kIsa>
@@ -306,19 +343,20 @@ QV_RASTER_INLINE void Pixels(const PixelArgs args, uint8_t* dst, const int8_t* m
                              uint32_t v, uint32_t ds, uint32_t du, uint32_t dv) {
 #ifdef QV_RASTER_X86
     if constexpr (kIsa == Isa::kAvx512) {
-        // Turned round so that the pixels run up the addresses; the values match pixel for pixel.
-        if constexpr (Stride < 0) {
-            const uint32_t back = uint32_t(n - 1);
-            dst += ptrdiff_t(n - 1) * Stride;
-            if constexpr (Op::kUsesMask) mask += ptrdiff_t(n - 1) * Stride;
-            s += ds * back;
-            u += du * back;
-            v += dv * back;
-            SpanAvx512<Op, Smooth, -Stride>(args, dst, mask, n, s, u, v, 0u - ds, 0u - du, 0u - dv);
-        } else {
-            SpanAvx512<Op, Smooth, Stride>(args, dst, mask, n, s, u, v, ds, du, dv);
+        // Spans shorter than a chunk cost less one pixel at a time.
+        if (n >= kVectorSpan) {
+            // Turned round so that the pixels run up the addresses; the values match pixel for pixel.
+            if constexpr (Stride < 0) {
+                const uint32_t back = uint32_t(n - 1);
+                dst += ptrdiff_t(n - 1) * Stride;
+                if constexpr (Op::kUsesMask) mask += ptrdiff_t(n - 1) * Stride;
+                SpanAvx512<Op, Smooth, -Stride>(args, dst, mask, n, s + ds * back, u + du * back, v + dv * back,
+                                                0u - ds, 0u - du, 0u - dv);
+            } else {
+                SpanAvx512<Op, Smooth, Stride>(args, dst, mask, n, s, u, v, ds, du, dv);
+            }
+            return;
         }
-        return;
     }
     if constexpr (kIsa == Isa::kAvx2 && Stride == 1 && Op::kUsesMask) {
         if (n >= 8) {
@@ -508,7 +546,7 @@ QV_RASTER_INLINE void DrawWith(std::span<const TriangleVertex, 3> t) {
     const int x0 = t[0].x, x1 = t[1].x, x2 = t[2].x, y0 = t[0].y, y1 = t[1].y, y2 = t[2].y;
     const int minx = std::min({x0, x1, x2}), maxx = std::max({x0, x1, x2});
     const int miny = std::min({y0, y1, y2}), maxy = std::max({y0, y1, y2});
-    if (RejectAxis(minx, maxx, width) | RejectAxis(miny, maxy, height)) return;
+    if (RejectAxis(minx, maxx, width) || RejectAxis(miny, maxy, height)) return;
     if (width <= 0 || height <= 0 || !SurfaceHolds(rs.ColourTarget, width, height)) return;
     if (Op::kUsesMask && !SurfaceHolds(rs.MaskTarget, width, height)) return;
     const uint32_t rowMask = uint32_t(rs.TextureRowMask);
