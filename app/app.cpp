@@ -322,6 +322,7 @@ bool GameApplication::notify(QObject* receiver, QEvent* event) {
 int GameMain(int argc, char** argv) {
     platform::PrepareDesktopSession();
     GameApplication app(argc, argv);
+    auto fonts = platform::PrepareFonts();
     app.setFont(QFont("VL Gothic", 9));
     platform::InstallIconCachingStyle();
     platform::InstallJapaneseTexts();

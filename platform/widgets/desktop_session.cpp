@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QProxyStyle>
@@ -57,6 +58,11 @@ void PrepareDesktopSession() {
 void InstallIconCachingStyle() {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
         QApplication::setStyle(new IconCachingStyle(QApplication::style()->name()));
+}
+
+std::future<void> PrepareFonts() {
+    // The font database is safe to use from any thread; the list is read once per process.
+    return std::async(std::launch::async, [] { QFontDatabase::families(); });
 }
 
 void InstallJapaneseTexts() {

@@ -1,5 +1,6 @@
 #pragma once
 // What a program with windows sets up around its Qt application.
+#include <future>
 
 namespace qv::platform {
 
@@ -15,5 +16,10 @@ void InstallJapaneseTexts();
 // run. Qt makes each afresh from its image files whenever one is asked for, and every game
 // window asks for them as it is made.
 void InstallIconCachingStyle();
+
+// Once it exists: reads the system's list of fonts on a thread of its own while the program
+// starts, instead of when its first text is laid out. The handle waits for the thread; hold it
+// while the application lives.
+std::future<void> PrepareFonts();
 
 }  // namespace qv::platform
