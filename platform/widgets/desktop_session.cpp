@@ -6,13 +6,17 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QIcon>
+#include <QIconEngine>
 #include <QLibraryInfo>
 #include <QProxyStyle>
 #include <QTranslator>
-#include <array>
+#include <QWidget>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 
 #include "platform/sound_device.h"
@@ -21,21 +25,58 @@ namespace qv::platform {
 
 namespace {
 
+// A standard icon read from its files the first time it is drawn or measured: every game
+// window asks for several as it is made, and most are never shown.
+class LazyIconEngine : public QIconEngine {
+public:
+    explicit LazyIconEngine(std::function<QIcon()> make) : make_(std::move(make)) {}
+    void paint(QPainter* p, const QRect& r, QIcon::Mode mode, QIcon::State state) override {
+        Real().paint(p, r, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Real().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+        return Real().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Real().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return Real().availableSizes(mode, state);
+    }
+    bool isNull() override { return false; }
+    QString key() const override { return QStringLiteral("qv-lazy"); }
+    QIconEngine* clone() const override { return new LazyIconEngine(*this); }
+
+private:
+    QIcon& Real() {
+        if (make_) {
+            real_ = make_();
+            make_ = nullptr;
+        }
+        return real_;
+    }
+    std::function<QIcon()> make_;
+    QIcon real_;
+};
+
 class IconCachingStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
     QIcon standardIcon(StandardPixmap sp, const QStyleOption* option, const QWidget* widget) const override {
-        // The title bar's buttons (not its menu button, which is the window's own icon) look
-        // the same whoever asks.
-        if (option || sp <= SP_TitleBarMenuButton || sp > SP_TitleBarContextHelpButton)
+        // Without an option a standard icon depends only on its kind and the direction of
+        // writing, which is the application's unless the widget has its own.
+        if (option || (widget && widget->isRightToLeft() != QGuiApplication::isRightToLeft()))
             return QProxyStyle::standardIcon(sp, option, widget);
-        QIcon& icon = cache_[size_t(sp)];
-        if (icon.isNull()) icon = QProxyStyle::standardIcon(sp, option, widget);
+        QIcon& icon = cache_[int(sp)];
+        if (icon.isNull())
+            icon = QIcon(new LazyIconEngine([this, sp] { return QProxyStyle::standardIcon(sp, nullptr, nullptr); }));
         return icon;
     }
 
 private:
-    mutable std::array<QIcon, SP_TitleBarContextHelpButton + 1> cache_;
+    mutable std::map<int, QIcon> cache_;
 };
 
 }  // namespace

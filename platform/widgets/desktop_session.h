@@ -12,9 +12,9 @@ void PrepareDesktopSession();
 // game's questions. Without the translations installed the buttons stay as Qt has them.
 void InstallJapaneseTexts();
 
-// Once it exists: the style Qt chose, but with the title bar's standard icons made once for the
-// run. Qt makes each afresh from its image files whenever one is asked for, and every game
-// window asks for them as it is made.
+// Once it exists: the style Qt chose, but with its standard icons made once for the run, when
+// first shown. Qt makes each afresh from its image files whenever one is asked for, and every
+// game window asks for several as it is made.
 void InstallIconCachingStyle();
 
 // Once it exists: reads the system's list of fonts on a thread of its own while the program
