@@ -10,8 +10,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
-class QLocalServer;
+class QSocketNotifier;
 
 namespace qv::platform {
 
@@ -42,7 +43,14 @@ public:
     bool Listening() const;
 
 private:
-    std::unique_ptr<QLocalServer> server_;
+    struct Connection;
+    void Accept();
+    void Read(Connection* c);
+
+    int listenFd_ = -1;
+    std::string path_;  // the socket file, once it is ours
+    std::unique_ptr<QSocketNotifier> acceptor_;
+    std::vector<std::unique_ptr<Connection>> connections_;
     OnMessage onMessage_;
 };
 
