@@ -3,6 +3,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/anim_cache.h"
 #include "engine/model_cache.h"
 #include "engine/model_triangles.h"
@@ -84,23 +88,143 @@ void SetLightDirection(int32_t x, int32_t y, int32_t z) {
 
 namespace {
 
-// Quicksort with an explicit stack, then one insertion pass. Swaps depend on the keys alone, so
-// sorting small keys with their indexes gives the very order the records themselves would take.
-void SortDepthKeys(DepthOrder* t, int count) {
+// The positions one partition hands to its swaps, grown once to the longest list sorted. Keys
+// and lists carry eight spare places: the partition reads and writes eight at a time.
+constexpr int kLanes = 8;
+std::vector<uint16_t> PartitionLeft, PartitionRight;
+// Per-key counters of the final stable pass, for key ranges up to this wide.
+constexpr int kCountingRange = 2048;
+std::array<int32_t, kCountingRange + 1> KeyCounts;
+
+// For each set of eight lanes, the offsets of its lanes in order, then how many there are.
+struct LaneList {
+    std::array<uint16_t, kLanes> offsets{};
+    uint8_t count = 0;
+};
+constexpr std::array<LaneList, 256> MakeLaneLists() {
+    std::array<LaneList, 256> t{};
+    for (int mask = 0; mask < 256; ++mask)
+        for (int lane = 0; lane < kLanes; ++lane)
+            if (mask & (1 << lane)) t[size_t(mask)].offsets[t[size_t(mask)].count++] = uint16_t(lane);
+    return t;
+}
+constexpr std::array<LaneList, 256> kLaneLists = MakeLaneLists();
+
+// Appends base + the offsets of mask's lanes to list at n.
+inline void AppendLanes(uint16_t* list, int& n, int base, unsigned mask) {
+    const LaneList& l = kLaneLists[mask];
+#if defined(__SSE2__)
+    __m128i at = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(l.offsets.data())),
+                               _mm_set1_epi16(int16_t(base)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(list + n), at);
+#else
+    for (int k = 0; k < kLanes; ++k) list[n + k] = uint16_t(base + l.offsets[size_t(k)]);
+#endif
+    n += l.count;
+}
+
+// Of the eight keys from key, which are below the pivot and which above it, one bit per lane.
+inline void CompareLanes(const int16_t* key, int16_t pivot, unsigned& below, unsigned& above) {
+#if defined(__SSE2__)
+    __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key));
+    __m128i p = _mm_set1_epi16(pivot);
+    __m128i lanes = _mm_packs_epi16(_mm_cmplt_epi16(k, p), _mm_cmpgt_epi16(k, p));
+    unsigned bits = unsigned(_mm_movemask_epi8(lanes));
+    below = bits & 0xFF;
+    above = bits >> 8;
+#else
+    below = above = 0;
+    for (int k = 0; k < kLanes; ++k) {
+        below |= unsigned(key[k] < pivot) << k;
+        above |= unsigned(key[k] > pivot) << k;
+    }
+#endif
+}
+
+// One partition of [lo, hi] around the middle key. The scanning form (i right past keys below the
+// pivot, j left past keys above it, swap, step both) trades the k-th key >= pivot from the left
+// with the k-th key <= pivot from the right for as long as the first lies left of the second,
+// since every scan crosses only places no swap has touched yet. So the lists of both kinds of
+// place give the same swaps and the same stopping points without a branch per key.
+void Partition(int16_t* key, uint16_t* index, int lo, int hi, int& iEnd, int& jEnd) {
+    const int16_t pivot = key[(lo + hi) / 2];
+    uint16_t* left = PartitionLeft.data();
+    uint16_t* right = PartitionRight.data();
+    int nl = 0, nr = 0;
+    for (int p = lo; p <= hi; p += kLanes) {
+        unsigned below, above;
+        CompareLanes(key + p, pivot, below, above);
+        // Lanes past hi read spare keys; they count as neither kind.
+        const unsigned inside = hi - p + 1 >= kLanes ? 0xFFu : (1u << (hi - p + 1)) - 1;
+        AppendLanes(left, nl, p, ~below & inside);
+        AppendLanes(right, nr, p, ~above & inside);
+    }
+    // The k-th place from the right is right[nr - 1 - k]; the pivot's own place is on both lists.
+    const int most = std::min(nl, nr);
+    int m = 0;
+    while (m < most && left[m] < right[nr - 1 - m]) ++m;
+    for (int k = 0; k < m; ++k) {
+        int a = left[k], b = right[nr - 1 - k];
+        std::swap(key[a], key[b]);
+        std::swap(index[a], index[b]);
+    }
+    // The last scans stop at the next untouched place of their kind or at the last swapped one.
+    const int lastRight = m > 0 ? right[nr - m] : hi + 1;
+    const int lastLeft = m > 0 ? left[m - 1] : lo - 1;
+    iEnd = m < nl ? std::min<int>(left[m], lastRight) : lastRight;
+    jEnd = m < nr ? std::max<int>(right[nr - 1 - m], lastLeft) : lastLeft;
+}
+
+// Equal keys keep the order the partitions left them in, as an insertion pass over everything
+// would keep it; a narrow key range is counted instead.
+void StableByKey(int16_t* key, uint16_t* index, int count, uint16_t* out) {
+    int lowest = 0, highest = 0;
+    if (count > 0) lowest = highest = key[0];
+    for (int p = 1; p < count; ++p) {
+        lowest = std::min<int>(lowest, key[p]);
+        highest = std::max<int>(highest, key[p]);
+    }
+    if (count > kInsertionRun + 1 && highest - lowest < kCountingRange) {
+        const int range = highest - lowest + 1;
+        std::fill_n(KeyCounts.begin(), range, 0);
+        for (int p = 0; p < count; ++p) ++KeyCounts[size_t(key[p] - lowest)];
+        int at = 0;
+        for (int k = 0; k < range; ++k) {
+            int n = KeyCounts[size_t(k)];
+            KeyCounts[size_t(k)] = at;
+            at += n;
+        }
+        for (int p = 0; p < count; ++p) out[KeyCounts[size_t(key[p] - lowest)]++] = index[p];
+        return;
+    }
+    for (int i = 1; i < count; ++i) {
+        int16_t k = key[i];
+        uint16_t x = index[i];
+        int j = i;
+        for (; j > 0 && key[j - 1] > k; --j) {
+            key[j] = key[j - 1];
+            index[j] = index[j - 1];
+        }
+        key[j] = k;
+        index[j] = x;
+    }
+    std::copy_n(index, count, out);
+}
+
+// Quicksort with an explicit stack over ranges longer than eleven, then one stable pass by key.
+// Swaps depend on the keys alone, so sorting the keys with their indexes gives the very order the
+// records themselves would take.
+void SortDepthKeys(int16_t* key, uint16_t* index, int count, uint16_t* out) {
+    if (PartitionLeft.size() < size_t(count) + kLanes) {
+        PartitionLeft.resize(size_t(count) + kLanes);
+        PartitionRight.resize(size_t(count) + kLanes);
+    }
     int lo = 0, hi = count - 1, sp = 0;
     for (;;) {
         while (hi - lo > kInsertionRun) {
-            int16_t pivot = t[(lo + hi) / 2].key;
-            int i = lo, j = hi;
-            for (;;) {
-                while (i < hi && t[i].key < pivot) ++i;
-                while (j > lo && t[j].key > pivot) --j;
-                if (j <= i) break;
-                std::swap(t[i], t[j]);
-                ++i;
-                --j;
-            }
-            // Carry on with the smaller side; the final insertion sort orders what is not pushed.
+            int i, j;
+            Partition(key, index, lo, hi, i, j);
+            // Carry on with the smaller side; the final pass orders what is not pushed.
             if (i - lo > hi - j) {
                 if (i - lo > kInsertionRun && sp < kSortStackSize) {
                     SortStackLow[sp] = lo;
@@ -120,29 +244,34 @@ void SortDepthKeys(DepthOrder* t, int count) {
         lo = SortStackLow[sp];
         hi = SortStackHigh[sp];
     }
-    for (int i = 1; i < count; ++i) {
-        DepthOrder r = t[i];
-        int j = i;
-        for (; j > 0 && t[j - 1].key > r.key; --j) t[j] = t[j - 1];
-        t[j] = r;
-    }
+    StableByKey(key, index, count, out);
 }
 
-std::array<DepthOrder, kMaxTriangles> FieldOrder;
+std::vector<int16_t> SortKeys;
+std::vector<uint16_t> SortIndexes;
+std::array<uint16_t, kMaxTriangles> FieldOrder;
 
 }  // namespace
 
-void SortTriangleOrder(const TriangleRecord* records, int count, DepthOrder* order) {
-    for (int i = 0; i < count; ++i) order[i] = {DepthKey(records[i]), uint16_t(i)};
-    SortDepthKeys(order, count);
+void SortTriangleOrder(const TriangleRecord* records, int count, uint16_t* order) {
+    if (count <= 0) return;
+    if (SortKeys.size() < size_t(count) + kLanes) {
+        SortKeys.resize(size_t(count) + kLanes);
+        SortIndexes.resize(size_t(count));
+    }
+    for (int i = 0; i < count; ++i) {
+        SortKeys[size_t(i)] = DepthKey(records[i]);
+        SortIndexes[size_t(i)] = uint16_t(i);
+    }
+    SortDepthKeys(SortKeys.data(), SortIndexes.data(), count, order);
 }
 
 void SortTriangles(TriangleRecord* t, int count) {
     if (count <= 1) return;
-    std::vector<DepthOrder> order(static_cast<size_t>(count));
+    std::vector<uint16_t> order(static_cast<size_t>(count));
     SortTriangleOrder(t, count, order.data());
     std::vector<TriangleRecord> sorted(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) sorted[size_t(i)] = t[order[size_t(i)].index];
+    for (int i = 0; i < count; ++i) sorted[size_t(i)] = t[order[size_t(i)]];
     std::copy(sorted.begin(), sorted.end(), t);
 }
 

@@ -114,10 +114,10 @@ void DrawTriangleRun(const TriangleRecord* records, int count, bool backwards, T
         translucent);
 }
 
-void DrawTriangleRun(const TriangleRecord* records, const DepthOrder* order, int count, TriangleRasteriser opaque,
+void DrawTriangleRun(const TriangleRecord* records, const uint16_t* order, int count, TriangleRasteriser opaque,
                      TriangleRasteriser translucent) {
     DrawRecords(
-        count, [&](int n) -> const TriangleRecord& { return records[order[n].index]; }, opaque, translucent);
+        count, [&](int n) -> const TriangleRecord& { return records[order[n]]; }, opaque, translucent);
 }
 
 }  // namespace qv

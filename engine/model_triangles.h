@@ -14,7 +14,6 @@ struct TmdPrim;
 struct TimEntry;
 struct TriangleRecord;
 struct TriangleVertex;
-struct DepthOrder;
 
 // Keeps a block locked for the length of a draw; a null handle locks nothing.
 struct ScopedLock {
@@ -50,7 +49,7 @@ using TriangleRasteriser = void (*)(const TriangleRecord*);
 void DrawTriangleRun(const TriangleRecord* records, int count, bool backwards, TriangleRasteriser opaque,
                      TriangleRasteriser translucent);
 // The same for the records in the order order[0..count) gives.
-void DrawTriangleRun(const TriangleRecord* records, const DepthOrder* order, int count, TriangleRasteriser opaque,
+void DrawTriangleRun(const TriangleRecord* records, const uint16_t* order, int count, TriangleRasteriser opaque,
                      TriangleRasteriser translucent);
 
 }  // namespace qv

@@ -98,16 +98,10 @@ void RepairUnderObject(SceneObject* object);
 int DrawSceneObjects();
 int DrawFieldModel(SceneObject* object);
 
-// A record's depth key and its place in the record list, what the depth sort moves.
-struct DepthOrder {
-    int16_t key;
-    uint16_t index;
-};
-
 // Sorts triangle records ascending by the first corner's depth key.
 void SortTriangles(TriangleRecord* records, int count);
-// The same order without moving the records: order[0..count) gets each record's key and index,
-// sorted as SortTriangles sorts the records. count is at most 65536.
-void SortTriangleOrder(const TriangleRecord* records, int count, DepthOrder* order);
+// The same order without moving the records: order[0..count) gets the records' indexes in the
+// order SortTriangles puts the records in. count is at most 65536.
+void SortTriangleOrder(const TriangleRecord* records, int count, uint16_t* order);
 
 }  // namespace qv

@@ -121,6 +121,95 @@ TEST(TriangleSort, EqualKeysOfLongListsEndInThePartitionsOrder) {
     }
 }
 
+// The depth sort as first written: the scanning quicksort over (key, tag) pairs, then one
+// insertion pass. The sort in use must leave every key array in exactly this order.
+std::vector<int16_t> ScanningSortTags(const std::vector<int16_t>& keys) {
+    struct Pair {
+        int16_t key;
+        int16_t tag;
+    };
+    std::vector<Pair> t;
+    for (size_t i = 0; i < keys.size(); ++i) t.push_back({keys[i], int16_t(i)});
+    int count = int(t.size());
+    std::vector<int> stackLow, stackHigh;
+    int lo = 0, hi = count - 1;
+    for (;;) {
+        while (hi - lo > 10) {
+            int16_t pivot = t[size_t((lo + hi) / 2)].key;
+            int i = lo, j = hi;
+            for (;;) {
+                while (t[size_t(i)].key < pivot) ++i;
+                while (t[size_t(j)].key > pivot) --j;
+                if (j <= i) break;
+                std::swap(t[size_t(i)], t[size_t(j)]);
+                ++i;
+                --j;
+            }
+            if (i - lo > hi - j) {
+                if (i - lo > 10) stackLow.push_back(lo), stackHigh.push_back(i - 1);
+                lo = j + 1;
+            } else {
+                if (hi - j > 10) stackLow.push_back(j + 1), stackHigh.push_back(hi);
+                hi = i - 1;
+            }
+        }
+        if (stackLow.empty()) break;
+        lo = stackLow.back();
+        hi = stackHigh.back();
+        stackLow.pop_back();
+        stackHigh.pop_back();
+    }
+    for (int i = 1; i < count; ++i) {
+        Pair r = t[size_t(i)];
+        int j = i;
+        for (; j > 0 && t[size_t(j - 1)].key > r.key; --j) t[size_t(j)] = t[size_t(j - 1)];
+        t[size_t(j)] = r;
+    }
+    std::vector<int16_t> tags;
+    for (const Pair& p : t) tags.push_back(p.tag);
+    return tags;
+}
+
+TEST(TriangleSort, OrderMatchesTheScanningQuicksortOnEveryKeyArray) {
+    uint32_t seed = 2024;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    // Key spreads: a handful of values, a model's worth, a wide one past any counting table, and
+    // runs that are already ordered, reversed or all equal.
+    auto keyAt = [&](int kind, int i, int n) -> int16_t {
+        switch (kind) {
+            case 0: return int16_t(next() % 3);
+            case 1: return int16_t(int(next() % 71) - 5);
+            case 2: return int16_t(int(next() % 65536) - 32768);
+            case 3: return int16_t(i / 3 + int(next() % 4));
+            case 4: return int16_t(n - i / 2);
+            default: return int16_t(7);
+        }
+    };
+    std::vector<int> sizes;
+    for (int n = 0; n <= 400; ++n) sizes.push_back(n);
+    for (int n : {853, 1000, 2047, 3000, 4096}) sizes.push_back(n);
+    for (int n : sizes) {
+        for (int kind = 0; kind < 6; ++kind) {
+            std::vector<int16_t> keys;
+            for (int i = 0; i < n; ++i) keys.push_back(keyAt(kind, i, n));
+            std::vector<TriangleRecord> list;
+            for (int i = 0; i < n; ++i) list.push_back(Keyed(keys[size_t(i)], int16_t(i)));
+            std::vector<uint16_t> order(size_t(n) + 1, 0xFFFF);
+            SortTriangleOrder(list.data(), n, order.data());
+            SortTriangles(list.data(), n);
+            const std::vector<int16_t> want = ScanningSortTags(keys);
+            for (int i = 0; i < n; ++i) {
+                ASSERT_EQ(list[size_t(i)].v[1].x, want[size_t(i)]) << "n " << n << " kind " << kind << " at " << i;
+                ASSERT_EQ(order[size_t(i)], uint16_t(want[size_t(i)])) << "n " << n << " kind " << kind << " at " << i;
+            }
+            ASSERT_EQ(order[size_t(n)], 0xFFFF);  // nothing written past the list
+        }
+    }
+}
+
 // A model built in memory (not read from a file) drawn into field buffers of its own.
 class FieldDraw : public ::testing::Test {
 protected:
