@@ -155,7 +155,7 @@ void Partition(int16_t* key, uint16_t* index, int lo, int hi, int& iEnd, int& jE
         unsigned below, above;
         CompareLanes(key + p, pivot, below, above);
         // Lanes past hi read spare keys; they count as neither kind.
-        const unsigned inside = hi - p + 1 >= kLanes ? 0xFFu : (1u << (hi - p + 1)) - 1;
+        const unsigned inside = (1u << std::min(hi - p + 1, kLanes)) - 1;
         AppendLanes(left, nl, p, ~below & inside);
         AppendLanes(right, nr, p, ~above & inside);
     }
@@ -249,21 +249,26 @@ void SortDepthKeys(int16_t* key, uint16_t* index, int count, uint16_t* out) {
 
 std::vector<int16_t> SortKeys;
 std::vector<uint16_t> SortIndexes;
+
+// Sorts keys[0..count) (with kLanes spare places after them) and gives the records' order.
+void SortKeysToOrder(int16_t* keys, int count, uint16_t* order) {
+    if (count <= 0) return;
+    if (SortIndexes.size() < size_t(count)) SortIndexes.resize(size_t(count));
+    for (int i = 0; i < count; ++i) SortIndexes[size_t(i)] = uint16_t(i);
+    SortDepthKeys(keys, SortIndexes.data(), count, order);
+}
+
+// The field draw's keys, written as its records are, and the order it draws them in.
+std::array<int16_t, kMaxTriangles + kLanes> FieldKeys;
 std::array<uint16_t, kMaxTriangles> FieldOrder;
 
 }  // namespace
 
 void SortTriangleOrder(const TriangleRecord* records, int count, uint16_t* order) {
     if (count <= 0) return;
-    if (SortKeys.size() < size_t(count) + kLanes) {
-        SortKeys.resize(size_t(count) + kLanes);
-        SortIndexes.resize(size_t(count));
-    }
-    for (int i = 0; i < count; ++i) {
-        SortKeys[size_t(i)] = DepthKey(records[i]);
-        SortIndexes[size_t(i)] = uint16_t(i);
-    }
-    SortDepthKeys(SortKeys.data(), SortIndexes.data(), count, order);
+    if (SortKeys.size() < size_t(count) + kLanes) SortKeys.resize(size_t(count) + kLanes);
+    for (int i = 0; i < count; ++i) SortKeys[size_t(i)] = DepthKey(records[i]);
+    SortKeysToOrder(SortKeys.data(), count, order);
 }
 
 void SortTriangles(TriangleRecord* t, int count) {
@@ -283,45 +288,52 @@ int DrawFieldModel(SceneObject* object) {
     ScopedLock vb(ModelVertexBuffer), nb(ModelNormalBuffer), tb(TriangleBuffer);
     ScopedLock mv(model.vertices), mn(model.normals), mp(model.prims);
     auto* verts = vb.As<ShortVector>();
-    auto* norms = nb.As<ShortVector>();
     auto* tris = tb.As<TriangleRecord>();
     int nv = std::min<int>(model.vertexCount, kMaxModelVertices);
     int nn = std::min<int>(model.normalCount, kMaxModelNormals);
-    if (nv) std::memcpy(verts, mv.p, size_t(nv) * sizeof(ShortVector));
-    if (nn) std::memcpy(norms, mn.p, size_t(nn) * sizeof(ShortVector));
-
+    // The cached model is never changed: a pose is blended in the scratch copies, and a model
+    // without key shapes is read where it lies.
+    const ShortVector* pose = mv.As<const ShortVector>();
+    const ShortVector* poseNormals = mn.As<const ShortVector>();
     if (HasKeyShapes(*mim)) {
+        auto* norms = nb.As<ShortVector>();
+        if (nv) std::memcpy(verts, mv.p, size_t(nv) * sizeof(ShortVector));
+        if (nn) std::memcpy(norms, mn.p, size_t(nn) * sizeof(ShortVector));
         ApplyKeyBlend(*mim, object->animTime, verts, nv, norms, nn);
         if (object->transitionVertices && object->transitionWeight) {
             AddTransition(object->transitionVertices, verts, nv, object->transitionWeight, AddVertexDeltas);
             AddTransition(object->transitionNormals, norms, nn, object->transitionWeight, AddNormalDeltas);
         }
+        pose = verts;
+        poseNormals = norms;
     }
 
-    Matrix34 a = VertexMatrix(object->yaw), n = NormalMatrix(object->yaw);
+    // One pass: view transform, the bounding box, and pixels (x and z on screen, y the depth;
+    // larger y is nearer).
+    const Matrix34 a = VertexMatrix(object->yaw), n = NormalMatrix(object->yaw);
+    const int16_t sx = object->screenX, sy = object->screenY;
     int minX = 0, maxX = 0, minZ = 0, maxZ = 0;
     for (int i = 0; i < nv; ++i) {
-        MatApplyToVertex(verts[i], a);
-        minX = std::min<int>(minX, verts[i].x);
-        maxX = std::max<int>(maxX, verts[i].x);
-        minZ = std::min<int>(minZ, verts[i].z);
-        maxZ = std::max<int>(maxZ, verts[i].z);
+        ShortVector v = pose[i];
+        MatApplyToVertex(v, a);
+        minX = std::min<int>(minX, v.x);
+        maxX = std::max<int>(maxX, v.x);
+        minZ = std::min<int>(minZ, v.z);
+        maxZ = std::max<int>(maxZ, v.z);
+        verts[i] = {int16_t(sx - v.x), v.y, int16_t(sy - v.z)};
     }
-    for (int i = 0; i < nn; ++i) MatRotateNormal(norms[i], n);
-    object->boxLeft = int16_t(object->screenX - maxX);
-    object->boxTop = int16_t(object->screenY - maxZ);
-    object->boxRight = int16_t(object->screenX - minX);
-    object->boxBottom = int16_t(object->screenY - minZ);
-    // To pixels: x and z on screen, y the depth (larger y is nearer).
-    for (int i = 0; i < nv; ++i)
-        verts[i] = {int16_t(object->screenX - verts[i].x), verts[i].y, int16_t(object->screenY - verts[i].z)};
+    object->boxLeft = int16_t(sx - maxX);
+    object->boxTop = int16_t(sy - maxZ);
+    object->boxRight = int16_t(sx - minX);
+    object->boxBottom = int16_t(sy - minZ);
 
-    uint8_t maskLevel = uint8_t(object->depthKey >> 16);
-    int count = EmitModelTriangles(mp.As<const TmdPrim>(), model.primCount, verts, nv, norms, nn, mim->tim, false,
-                                   maskLevel, tris, 0, kMaxTriangles);
-    count = std::min(count, kMaxTriangles);
-    SortTriangleOrder(tris, count, FieldOrder.data());
-    DrawTriangleRun(tris, FieldOrder.data(), count, DrawTriMasked, DrawTriMaskedMesh);
+    static NormalShades shades;
+    ShadeNormals(poseNormals, nn, &n, shades);
+    const uint8_t maskLevel = uint8_t(object->depthKey >> 16);
+    const int count = EmitShadedTriangles(mp.As<const TmdPrim>(), model.primCount, verts, nv, shades, nn, mim->tim,
+                                          false, maskLevel, tris, FieldKeys.data(), 0, kMaxTriangles);
+    SortKeysToOrder(FieldKeys.data(), count, FieldOrder.data());
+    DrawMaskedTriangleRun(tris, FieldOrder.data(), count);
     return 0;
 }
 

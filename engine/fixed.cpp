@@ -91,18 +91,8 @@ int32_t Shl(int32_t v, int bits) { return int32_t(uint32_t(v) << bits); }
 
 }  // namespace
 
-void MatApplyToVertex(ShortVector& v, const Matrix34& mat) {
-    FixedVector p = Transform(mat, Shl(v.x, 16), Shl(v.y, 16), Shl(v.z, 16), true);
-    v = {int16_t(p.x >> 16), int16_t(p.y >> 16), int16_t(p.z >> 16)};
-}
-
 void MatApplyToPoint(int32_t& x, int32_t& y, int32_t& z, const Matrix34& mat) {
     Store(Transform(mat, x, y, z, true), x, y, z);
-}
-
-void MatRotateNormal(ShortVector& n, const Matrix34& mat) {
-    FixedVector p = Transform(mat, Shl(n.x, 4), Shl(n.y, 4), Shl(n.z, 4), false);
-    n = {int16_t(p.x >> 4), int16_t(p.y >> 4), int16_t(p.z >> 4)};
 }
 
 void MatRotatePoint(int32_t& x, int32_t& y, int32_t& z, const Matrix34& mat) {

@@ -59,9 +59,30 @@ constexpr int32_t FixedMul(int32_t a, int32_t b) { return int32_t((int64_t(a) * 
 // gives 0.
 int32_t FixedSqrt(int32_t v);
 
-void MatApplyToVertex(ShortVector& v, const Matrix34& mat);
+// v := the rotation and translation applied to v, in model units. A model unit is 1.0 shifted
+// into 16.16, so each 16.16 product is exact and only its low 32 bits count: the whole sum is
+// done in wrapping 32-bit arithmetic. Inline: the renderers run it on every vertex.
+inline void MatApplyToVertex(ShortVector& v, const Matrix34& mat) {
+    const auto& m = mat.m;
+    const uint32_t x = uint32_t(int32_t(v.x)), y = uint32_t(int32_t(v.y)), z = uint32_t(int32_t(v.z));
+    auto row = [&](int r) {
+        return int16_t(int32_t(uint32_t(m[r]) * x + uint32_t(m[3 + r]) * y + uint32_t(m[6 + r]) * z +
+                               uint32_t(m[9 + r])) >> 16);
+    };
+    v = {row(0), row(1), row(2)};
+}
 void MatApplyToPoint(int32_t& x, int32_t& y, int32_t& z, const Matrix34& mat);
-void MatRotateNormal(ShortVector& n, const Matrix34& mat);
+// n := the rotation applied to a 4.12 normal (no translation).
+inline void MatRotateNormal(ShortVector& n, const Matrix34& mat) {
+    const auto& m = mat.m;
+    const int64_t x = int64_t(n.x) * 16, y = int64_t(n.y) * 16, z = int64_t(n.z) * 16;
+    auto row = [&](int r) {
+        uint32_t sum = uint32_t(int32_t((m[r] * x) >> 16)) + uint32_t(int32_t((m[3 + r] * y) >> 16)) +
+                       uint32_t(int32_t((m[6 + r] * z) >> 16));
+        return int16_t(int32_t(sum) >> 4);
+    };
+    n = {row(0), row(1), row(2)};
+}
 void MatRotatePoint(int32_t& x, int32_t& y, int32_t& z, const Matrix34& mat);
 // a := b ∘ a: a first, then b.
 void MatConcat(Matrix34& a, const Matrix34& b);

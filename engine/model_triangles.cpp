@@ -1,22 +1,21 @@
 #include "engine/model_triangles.h"
 
 #include <algorithm>
-#include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <span>
 
-#include "engine/model_cache.h"
 #include "engine/raster.h"
 #include "engine/render_state.h"
 #include "engine/scene.h"
 
 namespace qv {
 namespace {
+
 constexpr int kDarkestShade = 5;
 constexpr int kBrightestShade = 15;
-}  // namespace
-
-namespace {
 
 // The light's term of a corner's shade, before the double-sided fold and the clamp.
 int32_t LightDot(const ShortVector& n) {
@@ -33,61 +32,116 @@ int ShadeOf(int32_t d, bool doubleSided) {
 
 int CornerShade(const ShortVector& n, bool doubleSided) { return ShadeOf(LightDot(n), doubleSided); }
 
-int EmitModelTriangles(const TmdPrim* prims, int primCount, const ShortVector* verts, int vertexCount,
-                       const ShortVector* norms, int normalCount, const TimEntry* tim, bool dropNear,
-                       uint8_t maskLevel, TriangleRecord* out, int count, int max) {
-    // Corners share normals: each normal's two shades once, looked up per corner after.
-    std::array<uint8_t, kMaxModelNormals> oneSided, twoSided;
-    const bool shared = normalCount >= 0 && normalCount <= kMaxModelNormals;
-    if (shared) {
-        for (int i = 0; i < normalCount; ++i) {
-            int32_t d = LightDot(norms[i]);
-            oneSided[size_t(i)] = uint8_t(ShadeOf(d, false));
-            twoSided[size_t(i)] = uint8_t(ShadeOf(d, true));
-        }
+void ShadeNormals(const ShortVector* normals, int count, const Matrix34* rotation, NormalShades& out) {
+    count = std::clamp(count, 0, kMaxModelNormals);
+    for (int i = 0; i < count; ++i) {
+        ShortVector n = normals[i];
+        if (rotation) MatRotateNormal(n, *rotation);
+        const int32_t d = LightDot(n);
+        out.oneSided[size_t(i)] = uint8_t(ShadeOf(d, false));
+        out.twoSided[size_t(i)] = uint8_t(ShadeOf(d, true));
     }
-    for (int p = 0; p < primCount && count < max; ++p) {
-        const TmdPrim& prim = prims[p];
-        const ShortVector* c[3];
-        bool inRange = true;
-        for (int k = 0; k < 3; ++k) {
-            // The loader keeps only in-range indices; this keeps a draw safe on its own.
-            inRange = inRange && prim.corners[k].vertex < vertexCount && prim.corners[k].normal < normalCount;
-            c[k] = &verts[inRange ? prim.corners[k].vertex : 0];
-        }
-        if (!inRange) continue;
-        if (dropNear && (c[0]->y < 1 || c[1]->y < 1 || c[2]->y < 1)) continue;
-        bool doubleSided = prim.flags & kPrimDoubleSided;
-        int64_t facing = int64_t(c[0]->z - c[1]->z) * (c[2]->x - c[1]->x) +
-                         int64_t(c[2]->z - c[1]->z) * (c[1]->x - c[0]->x);
-        if (!doubleSided && facing < 0) continue;
-        const uint8_t* shades = doubleSided ? twoSided.data() : oneSided.data();
-        TriangleRecord& t = out[count++];
-        t = TriangleRecord{};
-        int depth = 0;
-        for (int k = 0; k < 3; ++k) {
-            TriangleVertex& v = t.v[k];
-            const auto normal = prim.corners[k].normal;
-            v.x = c[k]->x;
-            v.y = c[k]->z;
-            v.shade = shared ? shades[normal] : uint8_t(CornerShade(norms[normal], doubleSided));
-            v.u = prim.corners[k].u;
-            v.v = prim.corners[k].v;
-            depth += c[k]->y;
-        }
-        t.v[0].z = int16_t(depth);
-        t.v[0].flag = prim.flags;
-        t.v[0].sizeClass = tim ? tim->sizeClass : 0;
-        t.v[0].texture = tim ? tim->pixels : 0;
-        t.v[1].flag = maskLevel;
-    }
-    return count;
 }
 
 namespace {
 
-template <class RecordAt>
-void DrawRecords(int count, RecordAt at, TriangleRasteriser opaque, TriangleRasteriser translucent) {
+static_assert(offsetof(TriangleVertex, x) == 0 && offsetof(TriangleVertex, y) == 2 && offsetof(TriangleVertex, z) == 4 &&
+              offsetof(TriangleVertex, shade) == 6 && offsetof(TriangleVertex, u) == 7 &&
+              offsetof(TriangleVertex, v) == 8 && offsetof(TriangleVertex, flag) == 9 &&
+              offsetof(TriangleVertex, sizeClass) == 10 && offsetof(TriangleVertex, texture) == 12 &&
+              sizeof(TriangleVertex) == 16 && sizeof(MemHandle) == 4);
+static_assert(offsetof(TmdCorner, u) + 1 == offsetof(TmdCorner, v));
+// Records are put together as little-endian words.
+static_assert(std::endian::native == std::endian::little);
+
+// A corner is written whole, as two 8-byte words: x, y, z, then shade and u in the first; v, the
+// flag byte, class and texture in the second. shadeUV is shade | u << 8 | v << 16.
+inline void StoreCorner(TriangleVertex& out, uint64_t xyz, uint32_t shadeUV, uint64_t high) {
+    const uint64_t words[2] = {xyz | uint64_t(shadeUV) << 48, uint64_t(shadeUV >> 16) | high};
+    std::memcpy(&out, words, sizeof words);
+}
+
+inline uint32_t CornerUV(const TmdCorner& c) {
+    uint16_t uv;
+    std::memcpy(&uv, reinterpret_cast<const unsigned char*>(&c) + offsetof(TmdCorner, u), 2);
+    return uv;
+}
+
+// The emit loop, with the near test and the key list chosen at compile time so that everything
+// it carries from face to face stays in registers. pixel[i] is vertex i's x | y << 16.
+template <bool kDropNear, bool kKeys>
+TriangleRecord* EmitLoop(const TmdPrim* prim, const TmdPrim* primEnd, const ShortVector* verts, const uint32_t* pixel,
+                         unsigned vertexCount, const NormalShades& shades, unsigned normalCount, uint64_t firstHigh,
+                         uint64_t secondHigh, TriangleRecord* out, TriangleRecord* outEnd, int16_t* keys) {
+    for (; prim < primEnd && out < outEnd; ++prim) {
+        const TmdCorner& k0 = prim->corners[0];
+        const TmdCorner& k1 = prim->corners[1];
+        const TmdCorner& k2 = prim->corners[2];
+        const unsigned i0 = k0.vertex, i1 = k1.vertex, i2 = k2.vertex;
+        const unsigned n0 = k0.normal, n1 = k1.normal, n2 = k2.normal;
+        // The loader keeps only in-range indices; this keeps a draw safe on its own.
+        if (std::max({i0, i1, i2}) >= vertexCount || std::max({n0, n1, n2}) >= normalCount) continue;
+        const ShortVector& c0 = verts[i0];
+        const ShortVector& c1 = verts[i1];
+        const ShortVector& c2 = verts[i2];
+        const uint8_t flags = prim->flags;
+        const bool doubleSided = flags & kPrimDoubleSided;
+        const int64_t facing = int64_t(c0.z - c1.z) * (c2.x - c1.x) + int64_t(c2.z - c1.z) * (c1.x - c0.x);
+        bool keep = doubleSided | (facing >= 0);
+        if constexpr (kDropNear) keep = keep & (c0.y >= 1) & (c1.y >= 1) & (c2.y >= 1);
+        // Written in any case and counted only when kept: turned-away faces cost no branch.
+        const uint8_t* shade = doubleSided ? shades.twoSided.data() : shades.oneSided.data();
+        const int16_t depth = int16_t(c0.y + c1.y + c2.y);
+        StoreCorner(out->v[0], pixel[i0] | uint64_t(uint16_t(depth)) << 32, shade[n0] | CornerUV(k0) << 8,
+                    uint64_t(flags) << 8 | firstHigh);
+        StoreCorner(out->v[1], pixel[i1], shade[n1] | CornerUV(k1) << 8, secondHigh);
+        StoreCorner(out->v[2], pixel[i2], shade[n2] | CornerUV(k2) << 8, 0);
+        if constexpr (kKeys) {
+            *keys = depth;
+            keys += keep;
+        }
+        out += keep;
+    }
+    return out;
+}
+
+}  // namespace
+
+int EmitShadedTriangles(const TmdPrim* prims, int primCount, const ShortVector* verts, int vertexCount,
+                        const NormalShades& shades, int normalCount, const TimEntry* tim, bool dropNear,
+                        uint8_t maskLevel, TriangleRecord* out, int16_t* keys, int count, int max) {
+    if (primCount <= 0 || count >= max) return count;
+    // Faces share corners: each corner's pixel word once.
+    const unsigned nv = unsigned(std::clamp(vertexCount, 0, kMaxModelVertices));
+    std::array<uint32_t, kMaxModelVertices> pixel;
+    for (unsigned i = 0; i < nv; ++i) pixel[i] = uint32_t(uint16_t(verts[i].x)) | uint32_t(uint16_t(verts[i].z)) << 16;
+    const unsigned nn = unsigned(std::clamp(normalCount, 0, kMaxModelNormals));
+    const uint64_t firstHigh = tim ? (uint64_t(uint16_t(tim->sizeClass)) << 16 | uint64_t(tim->pixels) << 32) : 0;
+    const uint64_t secondHigh = uint64_t(maskLevel) << 8;
+    const TmdPrim* end = prims + primCount;
+    TriangleRecord* from = out + count;
+    auto run = [&]<bool kDropNear, bool kKeys>() {
+        return EmitLoop<kDropNear, kKeys>(prims, end, verts, pixel.data(), nv, shades, nn, firstHigh, secondHigh, from,
+                                          out + max, kKeys ? keys + count : nullptr);
+    };
+    TriangleRecord* last = dropNear ? (keys ? run.operator()<true, true>() : run.operator()<true, false>())
+                                    : (keys ? run.operator()<false, true>() : run.operator()<false, false>());
+    return int(last - out);
+}
+
+int EmitModelTriangles(const TmdPrim* prims, int primCount, const ShortVector* verts, int vertexCount,
+                       const ShortVector* norms, int normalCount, const TimEntry* tim, bool dropNear,
+                       uint8_t maskLevel, TriangleRecord* out, int count, int max) {
+    NormalShades shades;
+    ShadeNormals(norms, normalCount, nullptr, shades);
+    return EmitShadedTriangles(prims, primCount, verts, vertexCount, shades, normalCount, tim, dropNear, maskLevel,
+                               out, nullptr, count, max);
+}
+
+namespace {
+
+template <class RecordAt, class Opaque, class Translucent>
+void DrawRecords(int count, RecordAt at, Opaque opaque, Translucent translucent) {
     MemHandle bound = 0;
     for (int n = 0; n < count; ++n) {
         const TriangleRecord& t = at(n);
@@ -114,10 +168,10 @@ void DrawTriangleRun(const TriangleRecord* records, int count, bool backwards, T
         translucent);
 }
 
-void DrawTriangleRun(const TriangleRecord* records, const uint16_t* order, int count, TriangleRasteriser opaque,
-                     TriangleRasteriser translucent) {
+void DrawMaskedTriangleRun(const TriangleRecord* records, const uint16_t* order, int count) {
     DrawRecords(
-        count, [&](int n) -> const TriangleRecord& { return records[order[n]]; }, opaque, translucent);
+        count, [&](int n) -> const TriangleRecord& { return records[order[n]]; },
+        [](const TriangleRecord* t) { DrawTriMasked(t); }, [](const TriangleRecord* t) { DrawTriMaskedMesh(t); });
 }
 
 }  // namespace qv

@@ -67,6 +67,48 @@ TEST(Fixed, RotationUsesColumnsNotTranspose) {
     EXPECT_EQ(v, (ShortVector{-5, 2, 1}));
 }
 
+// The vertex and normal transforms written out product by product: each coordinate shifted into
+// 16.16 (vertices by 16, normals by 4), 16.16 products summed with wrapping, shifted back.
+ShortVector PlainTransform(const Matrix34& mat, ShortVector v, int shift, bool translate) {
+    const auto& m = mat.m;
+    auto in = [shift](int16_t c) { return int32_t(uint32_t(int32_t(c)) << shift); };
+    auto row = [&](int r) {
+        int32_t sum = WrapAdd(WrapAdd(FixedMul(m[r], in(v.x)), FixedMul(m[3 + r], in(v.y))), FixedMul(m[6 + r], in(v.z)));
+        if (translate) sum = WrapAdd(sum, m[9 + r]);
+        return int16_t(sum >> shift);
+    };
+    return {row(0), row(1), row(2)};
+}
+
+TEST(Fixed, VertexAndNormalTransformsAreTheProductsSummedWithWrapping) {
+    uint32_t seed = 77;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    // Matrices from small rotations to entries that make every sum wrap.
+    auto entry = [&](int spread) -> int32_t {
+        uint32_t r = next();
+        switch (spread) {
+            case 0: return int32_t(r % 131073) - 65536;
+            case 1: return int32_t(r % 0x4000001) - 0x2000000;
+            default: return int32_t(r);
+        }
+    };
+    const int16_t extremes[] = {-32768, -32767, -1, 0, 1, 32767};
+    for (int round = 0; round < 3000; ++round) {
+        Matrix34 mat;
+        for (auto& e : mat.m) e = entry(round % 3);
+        ShortVector v{int16_t(next()), int16_t(next()), int16_t(next())};
+        if (round % 7 == 0) v = {extremes[next() % 6], extremes[next() % 6], extremes[next() % 6]};
+        ShortVector vertex = v, normal = v;
+        MatApplyToVertex(vertex, mat);
+        MatRotateNormal(normal, mat);
+        ASSERT_EQ(vertex, PlainTransform(mat, v, 16, true)) << round;
+        ASSERT_EQ(normal, PlainTransform(mat, v, 4, false)) << round;
+    }
+}
+
 TEST(Fixed, ConcatAppliesTheFirstThenTheSecond) {
     Matrix34 a = kIdentityMatrix;
     a.m[9] = 2 * 65536;

@@ -419,5 +419,89 @@ TEST(ModelTriangles, AFaceWithoutAreaIsKeptOneTurnedAwayIsNot) {
     }
 }
 
+// Triangle records put together field by field, the plain way: the emitter must give exactly
+// these records, byte for byte, and no others.
+std::vector<TriangleRecord> PlainRecords(const std::vector<TmdPrim>& prims, const std::vector<ShortVector>& verts,
+                                         const std::vector<ShortVector>& norms, const TimEntry* tim, bool dropNear,
+                                         uint8_t maskLevel) {
+    std::vector<TriangleRecord> out;
+    for (const TmdPrim& prim : prims) {
+        bool inRange = true;
+        for (const auto& c : prim.corners) inRange = inRange && c.vertex < verts.size() && c.normal < norms.size();
+        if (!inRange) continue;
+        const ShortVector& a = verts[prim.corners[0].vertex];
+        const ShortVector& b = verts[prim.corners[1].vertex];
+        const ShortVector& c = verts[prim.corners[2].vertex];
+        if (dropNear && (a.y < 1 || b.y < 1 || c.y < 1)) continue;
+        const bool doubleSided = prim.flags & kPrimDoubleSided;
+        const int64_t facing = int64_t(a.z - b.z) * (c.x - b.x) + int64_t(c.z - b.z) * (b.x - a.x);
+        if (!doubleSided && facing < 0) continue;
+        TriangleRecord t{};
+        for (int k = 0; k < 3; ++k) {
+            const ShortVector& v = verts[prim.corners[size_t(k)].vertex];
+            t.v[size_t(k)].x = v.x;
+            t.v[size_t(k)].y = v.z;
+            t.v[size_t(k)].shade = uint8_t(CornerShade(norms[prim.corners[size_t(k)].normal], doubleSided));
+            t.v[size_t(k)].u = prim.corners[size_t(k)].u;
+            t.v[size_t(k)].v = prim.corners[size_t(k)].v;
+        }
+        t.v[0].z = int16_t(a.y + b.y + c.y);
+        t.v[0].flag = prim.flags;
+        t.v[0].sizeClass = tim ? tim->sizeClass : 0;
+        t.v[0].texture = tim ? tim->pixels : 0;
+        t.v[1].flag = maskLevel;
+        out.push_back(t);
+    }
+    return out;
+}
+
+TEST(ModelTriangles, RecordsMatchThePlainFieldByFieldBuild) {
+    uint32_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    TimEntry tim;
+    tim.sizeClass = 7;
+    tim.pixels = 0xA5C3E1F7u;  // every byte of the handle set, to catch a misplaced word
+    SetLightVector({1200, 3000, -2500});
+    for (int round = 0; round < 200; ++round) {
+        const int nv = 1 + int(next() % 60), nn = 1 + int(next() % 20);
+        std::vector<ShortVector> verts, norms;
+        for (int i = 0; i < nv; ++i)
+            verts.push_back({int16_t(next() % 65536), int16_t(int(next() % 41) - 10), int16_t(next() % 65536)});
+        for (int i = 0; i < nn; ++i)
+            norms.push_back({int16_t(int(next() % 8193) - 4096), int16_t(int(next() % 8193) - 4096),
+                             int16_t(int(next() % 8193) - 4096)});
+        std::vector<TmdPrim> prims(size_t(next() % 120));
+        for (TmdPrim& p : prims) {
+            for (auto& c : p.corners)  // now and then an index past the end
+                c = {uint16_t(next() % (nv + 2)), uint16_t(next() % (nn + 1)), uint8_t(next()), uint8_t(next())};
+            p.flags = uint8_t(next() & (kPrimTranslucent | kPrimDoubleSided | kPrimPerCornerNormals));
+            p.page = uint8_t(next());
+        }
+        const bool dropNear = round % 2;
+        const uint8_t mask = uint8_t(next());
+        const TimEntry* t = round % 5 ? &tim : nullptr;
+        const auto want = PlainRecords(prims, verts, norms, t, dropNear, mask);
+        // Behind two records already there, with room for every face.
+        std::vector<TriangleRecord> out(prims.size() + 2);
+        int count = EmitModelTriangles(prims.data(), int(prims.size()), verts.data(), nv, norms.data(), nn, t, dropNear,
+                                       mask, out.data(), 2, int(out.size()));
+        ASSERT_EQ(count - 2, int(want.size())) << round;
+        for (size_t i = 0; i < want.size(); ++i)
+            ASSERT_EQ(std::memcmp(&out[i + 2], &want[i], sizeof(TriangleRecord)), 0) << round << " record " << i;
+        // A full buffer takes only the faces that fit.
+        if (want.size() > 3) {
+            std::vector<TriangleRecord> few(3);
+            ASSERT_EQ(EmitModelTriangles(prims.data(), int(prims.size()), verts.data(), nv, norms.data(), nn, t,
+                                         dropNear, mask, few.data(), 0, 3),
+                      3);
+            for (size_t i = 0; i < 3; ++i) ASSERT_EQ(std::memcmp(&few[i], &want[i], sizeof(TriangleRecord)), 0);
+        }
+    }
+    SetLightVector(kFieldLight);
+}
+
 }  // namespace
 }  // namespace qv
