@@ -197,17 +197,7 @@ void StableByKey(int16_t* key, uint16_t* index, int count, uint16_t* out) {
         for (int p = 0; p < count; ++p) out[KeyCounts[size_t(key[p] - lowest)]++] = index[p];
         return;
     }
-    for (int i = 1; i < count; ++i) {
-        int16_t k = key[i];
-        uint16_t x = index[i];
-        int j = i;
-        for (; j > 0 && key[j - 1] > k; --j) {
-            key[j] = key[j - 1];
-            index[j] = index[j - 1];
-        }
-        key[j] = k;
-        index[j] = x;
-    }
+    InsertionSortByKey(key, index, count);
     std::copy_n(index, count, out);
 }
 

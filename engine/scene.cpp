@@ -72,17 +72,7 @@ int DrawSceneObjects() {
     for (int i = 0; i < n; ++i)
         SceneObjectKeys[i] = FixedLengthSquared2D(SceneObjectList[i]->x, SceneObjectList[i]->y);
     // Far to near; equal keys keep the order they were registered in.
-    for (int i = 1; i < n; ++i) {
-        SceneObject* o = SceneObjectList[i];
-        int32_t k = SceneObjectKeys[i];
-        int j = i;
-        for (; j > 0 && SceneObjectKeys[j - 1] > k; --j) {
-            SceneObjectList[j] = SceneObjectList[j - 1];
-            SceneObjectKeys[j] = SceneObjectKeys[j - 1];
-        }
-        SceneObjectList[j] = o;
-        SceneObjectKeys[j] = k;
-    }
+    InsertionSortByKey(SceneObjectKeys.data(), SceneObjectList.data(), n);
     for (int i = 0; i < n; ++i) {
         if (gWorld) gWorld->ProjectObject(SceneObjectList[i]);
         DrawFieldModel(SceneObjectList[i]);

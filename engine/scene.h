@@ -98,6 +98,22 @@ void RepairUnderObject(SceneObject* object);
 int DrawSceneObjects();
 int DrawFieldModel(SceneObject* object);
 
+// Stable insertion sort of keys[0..count) ascending, each value moving with its key.
+template <class Key, class Value>
+void InsertionSortByKey(Key* keys, Value* values, int count) {
+    for (int i = 1; i < count; ++i) {
+        const Key k = keys[i];
+        const Value v = values[i];
+        int j = i;
+        for (; j > 0 && keys[j - 1] > k; --j) {
+            keys[j] = keys[j - 1];
+            values[j] = values[j - 1];
+        }
+        keys[j] = k;
+        values[j] = v;
+    }
+}
+
 // Sorts triangle records ascending by the first corner's depth key.
 void SortTriangles(TriangleRecord* records, int count);
 // The same order without moving the records: order[0..count) gets the records' indexes in the

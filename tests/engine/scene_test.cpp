@@ -170,12 +170,17 @@ std::vector<int16_t> ScanningSortTags(const std::vector<int16_t>& keys) {
     return tags;
 }
 
-TEST(TriangleSort, OrderMatchesTheScanningQuicksortOnEveryKeyArray) {
-    uint32_t seed = 2024;
-    auto next = [&seed] {
+// A repeatable random source for the tables of cases below.
+struct Lcg {
+    uint32_t seed;
+    uint32_t operator()() {
         seed = seed * 1664525u + 1013904223u;
         return seed >> 8;
-    };
+    }
+};
+
+TEST(TriangleSort, OrderMatchesTheScanningQuicksortOnEveryKeyArray) {
+    Lcg next{2024};
     // Key spreads: a handful of values, a model's worth, a wide one past any counting table, and
     // runs that are already ordered, reversed or all equal.
     auto keyAt = [&](int kind, int i, int n) -> int16_t {
@@ -456,11 +461,7 @@ std::vector<TriangleRecord> PlainRecords(const std::vector<TmdPrim>& prims, cons
 }
 
 TEST(ModelTriangles, RecordsMatchThePlainFieldByFieldBuild) {
-    uint32_t seed = 99;
-    auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
+    Lcg next{99};
     TimEntry tim;
     tim.sizeClass = 7;
     tim.pixels = 0xA5C3E1F7u;  // every byte of the handle set, to catch a misplaced word
