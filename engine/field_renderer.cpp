@@ -248,6 +248,60 @@ void SortKeysToOrder(int16_t* keys, int count, uint16_t* order) {
     SortDepthKeys(keys, SortIndexes.data(), count, order);
 }
 
+// The field draw's vertices in view space, one array per coordinate with room for a last
+// group of eight, and their pixel words (x | y << 16 on screen).
+std::array<int16_t, kMaxModelVertices + kLanes> ViewX, ViewY, ViewZ;
+std::array<uint32_t, kMaxModelVertices + kLanes> FieldPixels;
+NormalShades FieldShades;
+
+struct Box {
+    int minX, maxX, minZ, maxZ;
+};
+
+// Pixels of the view-space vertices [0, count): x and z on screen, measured back from the object's
+// origin. Returns the extent of x and z, both starting from 0.
+Box ProjectToPixels(int count, int16_t sx, int16_t sy) {
+    int i = 0;
+    Box box{0, 0, 0, 0};
+#if defined(__SSE2__)
+    // Spare lanes of the last group are 0, which leaves the extent alone.
+    std::fill_n(ViewX.begin() + count, kLanes, int16_t{0});
+    std::fill_n(ViewZ.begin() + count, kLanes, int16_t{0});
+    __m128i lowX = _mm_setzero_si128(), highX = lowX, lowZ = lowX, highZ = lowX;
+    const __m128i originX = _mm_set1_epi16(sx), originY = _mm_set1_epi16(sy);
+    for (; i < count; i += kLanes) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ViewX.data() + i));
+        __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ViewZ.data() + i));
+        lowX = _mm_min_epi16(lowX, x);
+        highX = _mm_max_epi16(highX, x);
+        lowZ = _mm_min_epi16(lowZ, z);
+        highZ = _mm_max_epi16(highZ, z);
+        __m128i px = _mm_sub_epi16(originX, x), py = _mm_sub_epi16(originY, z);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(FieldPixels.data() + i), _mm_unpacklo_epi16(px, py));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(FieldPixels.data() + i + 4), _mm_unpackhi_epi16(px, py));
+    }
+    alignas(16) int16_t lanes[4][kLanes];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), lowX);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), highX);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[2]), lowZ);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[3]), highZ);
+    for (int k = 0; k < kLanes; ++k) {
+        box.minX = std::min<int>(box.minX, lanes[0][k]);
+        box.maxX = std::max<int>(box.maxX, lanes[1][k]);
+        box.minZ = std::min<int>(box.minZ, lanes[2][k]);
+        box.maxZ = std::max<int>(box.maxZ, lanes[3][k]);
+    }
+#else
+    for (; i < count; ++i) {
+        const int16_t x = ViewX[size_t(i)], z = ViewZ[size_t(i)];
+        box = {std::min<int>(box.minX, x), std::max<int>(box.maxX, x), std::min<int>(box.minZ, z),
+               std::max<int>(box.maxZ, z)};
+        FieldPixels[size_t(i)] = uint32_t(uint16_t(sx - x)) | uint32_t(uint16_t(sy - z)) << 16;
+    }
+#endif
+    return box;
+}
+
 // The field draw's keys, written as its records are, and the order it draws them in.
 std::array<int16_t, kMaxTriangles + kLanes> FieldKeys;
 std::array<uint16_t, kMaxTriangles> FieldOrder;
@@ -298,29 +352,19 @@ int DrawFieldModel(SceneObject* object) {
         poseNormals = norms;
     }
 
-    // One pass: view transform, the bounding box, and pixels (x and z on screen, y the depth;
-    // larger y is nearer).
     const Matrix34 a = VertexMatrix(object->yaw), n = NormalMatrix(object->yaw);
-    const int16_t sx = object->screenX, sy = object->screenY;
-    int minX = 0, maxX = 0, minZ = 0, maxZ = 0;
-    for (int i = 0; i < nv; ++i) {
-        ShortVector v = pose[i];
-        MatApplyToVertex(v, a);
-        minX = std::min<int>(minX, v.x);
-        maxX = std::max<int>(maxX, v.x);
-        minZ = std::min<int>(minZ, v.z);
-        maxZ = std::max<int>(maxZ, v.z);
-        verts[i] = {int16_t(sx - v.x), v.y, int16_t(sy - v.z)};
-    }
-    object->boxLeft = int16_t(sx - maxX);
-    object->boxTop = int16_t(sy - maxZ);
-    object->boxRight = int16_t(sx - minX);
-    object->boxBottom = int16_t(sy - minZ);
+    MatApplyToVertexArrays(pose, nv, a, ViewX.data(), ViewY.data(), ViewZ.data());
+    const Box box = ProjectToPixels(nv, object->screenX, object->screenY);
+    object->boxLeft = int16_t(object->screenX - box.maxX);
+    object->boxTop = int16_t(object->screenY - box.maxZ);
+    object->boxRight = int16_t(object->screenX - box.minX);
+    object->boxBottom = int16_t(object->screenY - box.minZ);
 
-    static NormalShades shades;
-    ShadeNormals(poseNormals, nn, &n, shades);
+    ShadeNormals(poseNormals, nn, &n, FieldShades);
     const uint8_t maskLevel = uint8_t(object->depthKey >> 16);
-    const int count = EmitShadedTriangles(mp.As<const TmdPrim>(), model.primCount, verts, nv, shades, nn, mim->tim,
+    // The view's y is the depth: larger y is nearer.
+    const ProjectedCorners corners{FieldPixels.data(), ViewY.data(), nv};
+    const int count = EmitShadedTriangles(mp.As<const TmdPrim>(), model.primCount, corners, FieldShades, nn, mim->tim,
                                           false, maskLevel, tris, FieldKeys.data(), 0, kMaxTriangles);
     SortKeysToOrder(FieldKeys.data(), count, FieldOrder.data());
     DrawMaskedTriangleRun(tris, FieldOrder.data(), count);

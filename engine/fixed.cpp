@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qv {
 
 const std::array<int32_t, 256> SineTable = {
@@ -90,6 +94,64 @@ void Store(const FixedVector& p, int32_t& x, int32_t& y, int32_t& z) {
 int32_t Shl(int32_t v, int bits) { return int32_t(uint32_t(v) << bits); }
 
 }  // namespace
+
+#if defined(__SSE2__)
+namespace {
+
+// Four vertices at a time. Only the low 32 bits of each sum count, so every matrix entry splits
+// into a signed low half and a high half (itself needed only modulo 2^16): entry * c is then
+// high * c * 65536 + low * c, and both halves go through 16 x 16-bit multiply-adds exactly.
+struct SplitRow {
+    __m128i lowXY, lowZ, highXY, highZ, move;
+};
+
+SplitRow Split(const Matrix34& mat, int r) {
+    const auto& m = mat.m;
+    auto low = [](int32_t e) { return uint32_t(uint16_t(e)); };
+    auto high = [](int32_t e) { return uint32_t(uint16_t((uint32_t(e) - uint32_t(int32_t(int16_t(e)))) >> 16)); };
+    return {_mm_set1_epi32(int32_t(low(m[r]) | low(m[3 + r]) << 16)), _mm_set1_epi32(int32_t(low(m[6 + r]))),
+            _mm_set1_epi32(int32_t(high(m[r]) | high(m[3 + r]) << 16)), _mm_set1_epi32(int32_t(high(m[6 + r]))),
+            _mm_set1_epi32(m[9 + r])};
+}
+
+// Row r of four vertices given as (x, y) and (z, 0) pairs of int16, shifted back to model units.
+inline __m128i ApplyRow(const SplitRow& row, __m128i xy, __m128i z0) {
+    __m128i low = _mm_add_epi32(_mm_madd_epi16(xy, row.lowXY), _mm_madd_epi16(z0, row.lowZ));
+    __m128i high = _mm_add_epi32(_mm_madd_epi16(xy, row.highXY), _mm_madd_epi16(z0, row.highZ));
+    return _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(high, 16), low), row.move), 16);
+}
+
+inline uint32_t PairXY(const ShortVector& v) { return uint32_t(uint16_t(v.x)) | uint32_t(uint16_t(v.y)) << 16; }
+
+}  // namespace
+#endif
+
+void MatApplyToVertexArrays(const ShortVector* in, int count, const Matrix34& mat, int16_t* x, int16_t* y, int16_t* z) {
+    int i = 0;
+#if defined(__SSE2__)
+    const SplitRow rows[3] = {Split(mat, 0), Split(mat, 1), Split(mat, 2)};
+    for (; i + 4 <= count; i += 4) {
+        const ShortVector* v = in + i;
+        __m128i xy = _mm_set_epi32(int32_t(PairXY(v[3])), int32_t(PairXY(v[2])), int32_t(PairXY(v[1])),
+                                   int32_t(PairXY(v[0])));
+        __m128i z0 = _mm_set_epi32(uint16_t(v[3].z), uint16_t(v[2].z), uint16_t(v[1].z), uint16_t(v[0].z));
+        // Each result fits 16 bits, so packing never saturates.
+        __m128i rx = ApplyRow(rows[0], xy, z0), ry = ApplyRow(rows[1], xy, z0), rz = ApplyRow(rows[2], xy, z0);
+        __m128i xyPacked = _mm_packs_epi32(rx, ry);
+        __m128i zPacked = _mm_packs_epi32(rz, rz);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(x + i), xyPacked);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(y + i), _mm_srli_si128(xyPacked, 8));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(z + i), zPacked);
+    }
+#endif
+    for (; i < count; ++i) {
+        ShortVector v = in[i];
+        MatApplyToVertex(v, mat);
+        x[i] = v.x;
+        y[i] = v.y;
+        z[i] = v.z;
+    }
+}
 
 void MatApplyToPoint(int32_t& x, int32_t& y, int32_t& z, const Matrix34& mat) {
     Store(Transform(mat, x, y, z, true), x, y, z);

@@ -71,6 +71,8 @@ inline void MatApplyToVertex(ShortVector& v, const Matrix34& mat) {
     };
     v = {row(0), row(1), row(2)};
 }
+// MatApplyToVertex over in[0..count), the results apart by coordinate: x[i], y[i], z[i].
+void MatApplyToVertexArrays(const ShortVector* in, int count, const Matrix34& mat, int16_t* x, int16_t* y, int16_t* z);
 void MatApplyToPoint(int32_t& x, int32_t& y, int32_t& z, const Matrix34& mat);
 // n := the rotation applied to a 4.12 normal (no translation).
 inline void MatRotateNormal(ShortVector& n, const Matrix34& mat) {

@@ -68,9 +68,9 @@ inline uint32_t CornerUV(const TmdCorner& c) {
 }
 
 // The emit loop, with the near test and the key list chosen at compile time so that everything
-// it carries from face to face stays in registers. pixel[i] is vertex i's x | y << 16.
+// it carries from face to face stays in registers.
 template <bool kDropNear, bool kKeys>
-TriangleRecord* EmitLoop(const TmdPrim* prim, const TmdPrim* primEnd, const ShortVector* verts, const uint32_t* pixel,
+TriangleRecord* EmitLoop(const TmdPrim* prim, const TmdPrim* primEnd, const uint32_t* pixel, const int16_t* depth,
                          unsigned vertexCount, const NormalShades& shades, unsigned normalCount, uint64_t firstHigh,
                          uint64_t secondHigh, TriangleRecord* out, TriangleRecord* outEnd, int16_t* keys) {
     for (; prim < primEnd && out < outEnd; ++prim) {
@@ -81,23 +81,24 @@ TriangleRecord* EmitLoop(const TmdPrim* prim, const TmdPrim* primEnd, const Shor
         const unsigned n0 = k0.normal, n1 = k1.normal, n2 = k2.normal;
         // The loader keeps only in-range indices; this keeps a draw safe on its own.
         if (std::max({i0, i1, i2}) >= vertexCount || std::max({n0, n1, n2}) >= normalCount) continue;
-        const ShortVector& c0 = verts[i0];
-        const ShortVector& c1 = verts[i1];
-        const ShortVector& c2 = verts[i2];
+        const uint32_t p0 = pixel[i0], p1 = pixel[i1], p2 = pixel[i2];
+        const int x0 = int16_t(p0), x1 = int16_t(p1), x2 = int16_t(p2);
+        const int y0 = int16_t(p0 >> 16), y1 = int16_t(p1 >> 16), y2 = int16_t(p2 >> 16);
+        const int d0 = depth[i0], d1 = depth[i1], d2 = depth[i2];
         const uint8_t flags = prim->flags;
         const bool doubleSided = flags & kPrimDoubleSided;
-        const int64_t facing = int64_t(c0.z - c1.z) * (c2.x - c1.x) + int64_t(c2.z - c1.z) * (c1.x - c0.x);
+        const int64_t facing = int64_t(y0 - y1) * (x2 - x1) + int64_t(y2 - y1) * (x1 - x0);
         bool keep = doubleSided | (facing >= 0);
-        if constexpr (kDropNear) keep = keep & (c0.y >= 1) & (c1.y >= 1) & (c2.y >= 1);
+        if constexpr (kDropNear) keep = keep & (d0 >= 1) & (d1 >= 1) & (d2 >= 1);
         // Written in any case and counted only when kept: turned-away faces cost no branch.
         const uint8_t* shade = doubleSided ? shades.twoSided.data() : shades.oneSided.data();
-        const int16_t depth = int16_t(c0.y + c1.y + c2.y);
-        StoreCorner(out->v[0], pixel[i0] | uint64_t(uint16_t(depth)) << 32, shade[n0] | CornerUV(k0) << 8,
+        const int16_t key = int16_t(d0 + d1 + d2);
+        StoreCorner(out->v[0], p0 | uint64_t(uint16_t(key)) << 32, shade[n0] | CornerUV(k0) << 8,
                     uint64_t(flags) << 8 | firstHigh);
-        StoreCorner(out->v[1], pixel[i1], shade[n1] | CornerUV(k1) << 8, secondHigh);
-        StoreCorner(out->v[2], pixel[i2], shade[n2] | CornerUV(k2) << 8, 0);
+        StoreCorner(out->v[1], p1, shade[n1] | CornerUV(k1) << 8, secondHigh);
+        StoreCorner(out->v[2], p2, shade[n2] | CornerUV(k2) << 8, 0);
         if constexpr (kKeys) {
-            *keys = depth;
+            *keys = key;
             keys += keep;
         }
         out += keep;
@@ -107,22 +108,19 @@ TriangleRecord* EmitLoop(const TmdPrim* prim, const TmdPrim* primEnd, const Shor
 
 }  // namespace
 
-int EmitShadedTriangles(const TmdPrim* prims, int primCount, const ShortVector* verts, int vertexCount,
+int EmitShadedTriangles(const TmdPrim* prims, int primCount, const ProjectedCorners& corners,
                         const NormalShades& shades, int normalCount, const TimEntry* tim, bool dropNear,
                         uint8_t maskLevel, TriangleRecord* out, int16_t* keys, int count, int max) {
     if (primCount <= 0 || count >= max) return count;
-    // Faces share corners: each corner's pixel word once.
-    const unsigned nv = unsigned(std::clamp(vertexCount, 0, kMaxModelVertices));
-    std::array<uint32_t, kMaxModelVertices> pixel;
-    for (unsigned i = 0; i < nv; ++i) pixel[i] = uint32_t(uint16_t(verts[i].x)) | uint32_t(uint16_t(verts[i].z)) << 16;
+    const unsigned nv = unsigned(std::clamp(corners.count, 0, kMaxModelVertices));
     const unsigned nn = unsigned(std::clamp(normalCount, 0, kMaxModelNormals));
     const uint64_t firstHigh = tim ? (uint64_t(uint16_t(tim->sizeClass)) << 16 | uint64_t(tim->pixels) << 32) : 0;
     const uint64_t secondHigh = uint64_t(maskLevel) << 8;
     const TmdPrim* end = prims + primCount;
     TriangleRecord* from = out + count;
     auto run = [&]<bool kDropNear, bool kKeys>() {
-        return EmitLoop<kDropNear, kKeys>(prims, end, verts, pixel.data(), nv, shades, nn, firstHigh, secondHigh, from,
-                                          out + max, kKeys ? keys + count : nullptr);
+        return EmitLoop<kDropNear, kKeys>(prims, end, corners.pixel, corners.depth, nv, shades, nn, firstHigh,
+                                          secondHigh, from, out + max, kKeys ? keys + count : nullptr);
     };
     TriangleRecord* last = dropNear ? (keys ? run.operator()<true, true>() : run.operator()<true, false>())
                                     : (keys ? run.operator()<false, true>() : run.operator()<false, false>());
@@ -134,8 +132,16 @@ int EmitModelTriangles(const TmdPrim* prims, int primCount, const ShortVector* v
                        uint8_t maskLevel, TriangleRecord* out, int count, int max) {
     NormalShades shades;
     ShadeNormals(norms, normalCount, nullptr, shades);
-    return EmitShadedTriangles(prims, primCount, verts, vertexCount, shades, normalCount, tim, dropNear, maskLevel,
-                               out, nullptr, count, max);
+    // Faces share corners: each corner's pixel word once.
+    const int nv = std::clamp(vertexCount, 0, kMaxModelVertices);
+    std::array<uint32_t, kMaxModelVertices> pixel;
+    std::array<int16_t, kMaxModelVertices> depth;
+    for (int i = 0; i < nv; ++i) {
+        pixel[size_t(i)] = uint32_t(uint16_t(verts[i].x)) | uint32_t(uint16_t(verts[i].z)) << 16;
+        depth[size_t(i)] = verts[i].y;
+    }
+    return EmitShadedTriangles(prims, primCount, {pixel.data(), depth.data(), nv}, shades, normalCount, tim, dropNear,
+                               maskLevel, out, nullptr, count, max);
 }
 
 namespace {

@@ -52,8 +52,16 @@ void ShadeNormals(const ShortVector* normals, int count, const Matrix34* rotatio
 int EmitModelTriangles(const TmdPrim* prims, int primCount, const ShortVector* verts, int vertexCount,
                        const ShortVector* norms, int normalCount, const TimEntry* tim, bool dropNear,
                        uint8_t maskLevel, TriangleRecord* out, int count, int max);
-// The same with the normals already shaded; when keys is given, keys[i] gets record i's depth key.
-int EmitShadedTriangles(const TmdPrim* prims, int primCount, const ShortVector* verts, int vertexCount,
+// A model's corners as the emitter reads them: pixel[i] = x | y << 16 (each as 16 bits), the pixel
+// position of vertex i, and depth[i] its depth; count entries each, at most kMaxModelVertices.
+struct ProjectedCorners {
+    const uint32_t* pixel;
+    const int16_t* depth;
+    int count;
+};
+// The same from projected corners, with the normals already shaded; when keys is given,
+// keys[i] gets record i's depth key.
+int EmitShadedTriangles(const TmdPrim* prims, int primCount, const ProjectedCorners& corners,
                         const NormalShades& shades, int normalCount, const TimEntry* tim, bool dropNear,
                         uint8_t maskLevel, TriangleRecord* out, int16_t* keys, int count, int max);
 

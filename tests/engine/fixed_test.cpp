@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "engine/fixed.h"
 
@@ -106,6 +107,25 @@ TEST(Fixed, VertexAndNormalTransformsAreTheProductsSummedWithWrapping) {
         MatRotateNormal(normal, mat);
         ASSERT_EQ(vertex, PlainTransform(mat, v, 16, true)) << round;
         ASSERT_EQ(normal, PlainTransform(mat, v, 4, false)) << round;
+    }
+    // The array form over every count up to a few dozen, so that each way through it is taken.
+    for (int count = 0; count <= 40; ++count) {
+        Matrix34 mat;
+        for (auto& e : mat.m) e = entry(count % 3);
+        // Entries whose low halves are the most negative 16-bit value: products that fill 32 bits.
+        if (count % 5 == 4)
+            for (size_t k = 0; k < mat.m.size(); ++k) mat.m[k] = k % 2 ? int32_t(0x7FFF8000) : -32768;
+        std::vector<ShortVector> in(size_t(count) + 1);
+        for (auto& v : in) v = {int16_t(next()), int16_t(next()), int16_t(next())};
+        if (count > 2) in[1] = {-32768, -32768, -32768};
+        std::vector<int16_t> x(size_t(count) + 1, 7), y(x), z(x);
+        MatApplyToVertexArrays(in.data(), count, mat, x.data(), y.data(), z.data());
+        for (int i = 0; i < count; ++i) {
+            const ShortVector want = PlainTransform(mat, in[size_t(i)], 16, true);
+            ASSERT_EQ((ShortVector{x[size_t(i)], y[size_t(i)], z[size_t(i)]}), want) << count << " at " << i;
+        }
+        EXPECT_EQ(x[size_t(count)], 7);  // nothing written past the end
+        EXPECT_EQ(z[size_t(count)], 7);
     }
 }
 
