@@ -11,6 +11,7 @@
 #include <QIconEngine>
 #include <QLibraryInfo>
 #include <QProxyStyle>
+#include <QStyleOption>
 #include <QTranslator>
 #include <QWidget>
 #include <cstdlib>
@@ -65,13 +66,18 @@ class IconCachingStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
     QIcon standardIcon(StandardPixmap sp, const QStyleOption* option, const QWidget* widget) const override {
-        // Without an option a standard icon depends only on its kind and the direction of
-        // writing, which is the application's unless the widget has its own.
-        if (option || (widget && widget->isRightToLeft() != QGuiApplication::isRightToLeft()))
-            return QProxyStyle::standardIcon(sp, option, widget);
-        QIcon& icon = cache_[int(sp)];
+        // A standard icon depends only on its kind and the direction of writing: the option's,
+        // else the widget's, else the application's.
+        const bool rtl = option   ? option->direction == Qt::RightToLeft
+                         : widget ? widget->isRightToLeft()
+                                  : QGuiApplication::isRightToLeft();
+        QIcon& icon = cache_[int(sp) * 2 + (rtl ? 1 : 0)];
         if (icon.isNull())
-            icon = QIcon(new LazyIconEngine([this, sp] { return QProxyStyle::standardIcon(sp, nullptr, nullptr); }));
+            icon = QIcon(new LazyIconEngine([this, sp, rtl] {
+                QStyleOption written;
+                written.direction = rtl ? Qt::RightToLeft : Qt::LeftToRight;
+                return QProxyStyle::standardIcon(sp, &written, nullptr);
+            }));
         return icon;
     }
 
