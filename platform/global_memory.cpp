@@ -1,14 +1,21 @@
 #include "platform/global_memory.h"
 
-#include <new>
+#include <cstdlib>
+#include <memory>
 #include <unordered_map>
-#include <vector>
 
 namespace qv::platform {
 namespace {
 
+struct FreeBytes {
+    void operator()(uint8_t* p) const { std::free(p); }
+};
+
 struct Block {
-    std::vector<uint8_t> bytes;
+    // From calloc: a large block comes as fresh zero pages from the system, which cost nothing
+    // until they are touched, instead of being cleared byte by byte when it is made.
+    std::unique_ptr<uint8_t[], FreeBytes> bytes;
+    size_t size = 0;
     int locks = 0;
 };
 
@@ -29,10 +36,10 @@ GlobalHandle GlobalAllocZeroed(size_t bytes) {
     }
     if (gNext == 0) return 0;  // every handle of the run used up
     Block b;
-    try {
-        b.bytes.assign(bytes, 0);
-    } catch (const std::bad_alloc&) {
-        return 0;
+    if (bytes > 0) {
+        b.bytes.reset(static_cast<uint8_t*>(std::calloc(bytes, 1)));
+        if (!b.bytes) return 0;
+        b.size = bytes;
     }
     GlobalHandle h = gNext++;
     Table().emplace(h, std::move(b));
@@ -47,9 +54,9 @@ uint8_t* GlobalLockBlock(GlobalHandle h) {
     auto it = Table().find(h);
     if (it == Table().end()) return nullptr;
     ++it->second.locks;
-    // A zero-sized vector has no storage; callers always get an address.
+    // A zero-sized block has no storage; callers always get an address.
     static uint8_t empty[8];
-    return it->second.bytes.empty() ? empty : it->second.bytes.data();
+    return it->second.size == 0 ? empty : it->second.bytes.get();
 }
 
 int GlobalUnlockBlock(GlobalHandle h) {
@@ -63,7 +70,7 @@ void GlobalFreeBlock(GlobalHandle h) { Table().erase(h); }
 
 size_t GlobalBlockSize(GlobalHandle h) {
     auto it = Table().find(h);
-    return it == Table().end() ? 0 : it->second.bytes.size();
+    return it == Table().end() ? 0 : it->second.size;
 }
 
 size_t GlobalBlockCount() { return Table().size(); }
