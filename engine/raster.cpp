@@ -226,32 +226,63 @@ QV_AVX512 inline __m512i LookUpRuns(const Reach& r, __m512i index, __mmask64 hig
     return out;
 }
 
-// n pixels from dst upward, Stride bytes apart, pixel i at s + i ds, u + i du, v + i dv: a
-// leftward span reaches here turned round, which draws the same pixels with the same values.
+constexpr uint64_t kEvenBytes = 0x5555555555555555ull;
+
+// The bytes of the block's pixels, one lane a pixel: with the mesh, every other byte of 128.
+template <int Stride>
+QV_AVX512 inline __m512i LoadPixels(const void* p, __mmask64 pixels) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    if constexpr (Stride == 1) {
+        return _mm512_maskz_loadu_epi8(pixels, b);
+    } else {
+        const __m512i even = _mm512_set_epi8(126, 124, 122, 120, 118, 116, 114, 112, 110, 108, 106, 104, 102, 100, 98,
+                                             96, 94, 92, 90, 88, 86, 84, 82, 80, 78, 76, 74, 72, 70, 68, 66, 64, 62, 60,
+                                             58, 56, 54, 52, 50, 48, 46, 44, 42, 40, 38, 36, 34, 32, 30, 28, 26, 24, 22,
+                                             20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
+        const __m512i lo = _mm512_maskz_loadu_epi8(_pdep_u64(pixels, kEvenBytes), b);
+        const __m512i hi = _mm512_maskz_loadu_epi8(_pdep_u64(pixels >> 32, kEvenBytes), b + 64);
+        return _mm512_permutex2var_epi8(lo, even, hi);
+    }
+}
+
+// Writes the lanes in draw back to their pixels; nothing else is touched.
+template <int Stride>
+QV_AVX512 inline void StorePixels(void* p, __mmask64 draw, __m512i colour) {
+    auto* b = static_cast<uint8_t*>(p);
+    if constexpr (Stride == 1) {
+        _mm512_mask_storeu_epi8(b, draw, colour);
+    } else {
+        const __m512i spread = _mm512_set_epi8(31, 31, 30, 30, 29, 29, 28, 28, 27, 27, 26, 26, 25, 25, 24, 24, 23, 23,
+                                               22, 22, 21, 21, 20, 20, 19, 19, 18, 18, 17, 17, 16, 16, 15, 15, 14, 14,
+                                               13, 13, 12, 12, 11, 11, 10, 10, 9, 9, 8, 8, 7, 7, 6, 6, 5, 5, 4, 4, 3, 3,
+                                               2, 2, 1, 1, 0, 0);
+        _mm512_mask_storeu_epi8(b, _pdep_u64(draw, kEvenBytes), _mm512_permutexvar_epi8(spread, colour));
+        const __m512i spreadHi = _mm512_add_epi8(spread, _mm512_set1_epi8(32));
+        _mm512_mask_storeu_epi8(b + 64, _pdep_u64(draw >> 32, kEvenBytes), _mm512_permutexvar_epi8(spreadHi, colour));
+    }
+}
+
+// n pixels from dst upward, Stride bytes apart, pixel i at s + i ds, u + i du, v + i dv, in
+// blocks of 64 pixels, one lane each: a leftward span reaches here turned round, which draws
+// the same pixels with the same values.
 template <class Op, bool Smooth, int Stride>
 QV_AVX512 inline void SpanAvx512(const PixelArgs a, uint8_t* dst, const int8_t* mask, int n, uint32_t s, uint32_t u,
                                  uint32_t v, uint32_t ds, uint32_t du, uint32_t dv) {
-    constexpr uint32_t kChunk = 16 / Stride;       // pixels per 16 bytes
-    constexpr uint32_t kBlock = 64 / Stride;       // pixels per 64 bytes
-    constexpr __mmask64 kVisited = Stride == 2 ? 0x5555555555555555ull : ~0ull;
-    const __m512i lane = Stride == 2 ? _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7)
-                                     : _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m512i offS = Smooth ? _mm512_mullo_epi32(lane, _mm512_set1_epi32(int32_t(ds))) : _mm512_setzero_si512();
     const __m512i offU = _mm512_mullo_epi32(lane, _mm512_set1_epi32(int32_t(du)));
     const __m512i offV = _mm512_mullo_epi32(lane, _mm512_set1_epi32(int32_t(dv)));
-    const __m512i chunkS = _mm512_set1_epi32(int32_t(ds * kChunk));
-    const __m512i chunkU = _mm512_set1_epi32(int32_t(du * kChunk));
-    const __m512i chunkV = _mm512_set1_epi32(int32_t(dv * kChunk));
+    const __m512i chunkS = _mm512_set1_epi32(int32_t(ds * 16u));
+    const __m512i chunkU = _mm512_set1_epi32(int32_t(du * 16u));
+    const __m512i chunkV = _mm512_set1_epi32(int32_t(dv * 16u));
     const __m512i rowMask = _mm512_set1_epi32(int32_t(a.rowMask));
     const __m512i byte = _mm512_set1_epi32(255);
     const __m512i level = _mm512_set1_epi8(int8_t(a.maskLevel));
-    const int bytes = (n - 1) * Stride + 1;
 
-    for (int at = 0; at < bytes; at += 64) {
-        const int rem = bytes - at;
-        const __mmask64 tail = rem >= 64 ? ~0ull : _bzhi_u64(~0ull, unsigned(rem));
-        const int chunks = rem >= 64 ? 4 : (rem + 15) >> 4;
-        const int pixels = int((unsigned(std::min(rem, 64)) + Stride - 1) / Stride);
+    for (int at = 0; at < n; at += 64) {
+        const int pixels = std::min(n - at, 64);
+        const __mmask64 tail = pixels == 64 ? ~0ull : _bzhi_u64(~0ull, unsigned(pixels));
+        const int chunks = (pixels + 15) >> 4;
         const Reach rows = ReachOf(v, dv, pixels);
         __m512i cs = _mm512_add_epi32(_mm512_set1_epi32(int32_t(s)), offS);
         __m512i cu = _mm512_add_epi32(_mm512_set1_epi32(int32_t(u)), offU);
@@ -312,12 +343,11 @@ QV_AVX512 inline void SpanAvx512(const PixelArgs a, uint8_t* dst, const int8_t* 
             }
         }
 
-        __mmask64 draw = tail & kVisited;
+        __mmask64 draw = tail;
         if constexpr (!Op::kOpaque) draw &= _mm512_test_epi8_mask(t, t);
-        if constexpr (Op::kUsesMask)
-            draw &= _mm512_cmple_epi8_mask(_mm512_maskz_loadu_epi8(tail, mask + at), level);
+        if constexpr (Op::kUsesMask) draw &= _mm512_cmple_epi8_mask(LoadPixels<Stride>(mask + at * Stride, tail), level);
         if constexpr (Op::kBlends) {
-            const __m512i old = _mm512_maskz_loadu_epi8(tail, dst + at);
+            const __m512i old = LoadPixels<Stride>(dst + at * Stride, tail);
             __m128i bq[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
             for (int c = 0; c < chunks; ++c) {
                 __m512i nu = _mm512_cvtepu8_epi32(Quarter(colour, c));
@@ -326,10 +356,10 @@ QV_AVX512 inline void SpanAvx512(const PixelArgs a, uint8_t* dst, const int8_t* 
             }
             colour = Join(bq[0], bq[1], bq[2], bq[3]);
         }
-        _mm512_mask_storeu_epi8(dst + at, draw, colour);
-        s += ds * kBlock;
-        u += du * kBlock;
-        v += dv * kBlock;
+        StorePixels<Stride>(dst + at * Stride, draw, colour);
+        s += ds * 64u;
+        u += du * 64u;
+        v += dv * 64u;
     }
 }
 #endif
