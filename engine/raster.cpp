@@ -186,6 +186,16 @@ QV_AVX512 inline __m512i Join(__m128i a, __m128i b, __m128i c, __m128i d) {
     return _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_set_m128i(b, a)), _mm256_set_m128i(d, c), 1);
 }
 
+// The low byte of the whole units (bits 16 to 23) of 64 16.16 values, 16 to a vector.
+QV_AVX512 inline __m512i Units(const __m512i (&x)[4]) {
+    const __m512i third = _mm512_set_epi8(126, 122, 118, 114, 110, 106, 102, 98, 94, 90, 86, 82, 78, 74, 70, 66, 62, 58,
+                                          54, 50, 46, 42, 38, 34, 30, 26, 22, 18, 14, 10, 6, 2, 126, 122, 118, 114, 110,
+                                          106, 102, 98, 94, 90, 86, 82, 78, 74, 70, 66, 62, 58, 54, 50, 46, 42, 38, 34,
+                                          30, 26, 22, 18, 14, 10, 6, 2);
+    return _mm512_mask_blend_epi8(0xFFFFFFFF00000000ull, _mm512_permutex2var_epi8(x[0], third, x[1]),
+                                  _mm512_permutex2var_epi8(x[2], third, x[3]));
+}
+
 // Bytes 16 c to 16 c + 15 of x.
 QV_AVX512 inline __m128i Quarter(__m512i x, int c) {
     const __m512i pick = _mm512_add_epi32(_mm512_set1_epi32(4 * c), _mm512_setr_epi32(0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
@@ -284,41 +294,28 @@ QV_AVX512 inline void SpanAvx512(const PixelArgs a, uint8_t* dst, const int8_t* 
         const __mmask64 tail = pixels == 64 ? ~0ull : _bzhi_u64(~0ull, unsigned(pixels));
         const int chunks = (pixels + 15) >> 4;
         const Reach rows = ReachOf(v, dv, pixels);
-        __m512i cs = _mm512_add_epi32(_mm512_set1_epi32(int32_t(s)), offS);
-        __m512i cu = _mm512_add_epi32(_mm512_set1_epi32(int32_t(u)), offU);
-        __m512i cv = _mm512_add_epi32(_mm512_set1_epi32(int32_t(v)), offV);
-        __m512i sq[4];
-        __m128i tq[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
-        __m128i lq[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
-        __m128i uq[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
-        __m128i vq[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
-        const bool fewRows = rows.Few();
-        for (int c = 0; c < chunks; ++c) {
-            if (fewRows) {
-                uq[c] = _mm512_cvtepi32_epi8(_mm512_srli_epi32(cu, 16));
-                vq[c] = _mm512_cvtepi32_epi8(_mm512_srli_epi32(cv, 16));
-            } else {
-                const __m512i index = _mm512_add_epi32(_mm512_and_si512(_mm512_srli_epi32(cv, 8), rowMask),
-                                                       _mm512_and_si512(_mm512_srli_epi32(cu, 16), byte));
-                tq[c] = GatherBytes16(a.texture, index);
-            }
-            if constexpr (Smooth) {
-                sq[c] = cs;
-                lq[c] = _mm512_cvtepi32_epi8(_mm512_srli_epi32(cs, 16));
-                cs = _mm512_add_epi32(cs, chunkS);
-            }
-            cu = _mm512_add_epi32(cu, chunkU);
-            cv = _mm512_add_epi32(cv, chunkV);
+        __m512i cs[4], cu[4], cv[4];
+        cs[0] = _mm512_add_epi32(_mm512_set1_epi32(int32_t(s)), offS);
+        cu[0] = _mm512_add_epi32(_mm512_set1_epi32(int32_t(u)), offU);
+        cv[0] = _mm512_add_epi32(_mm512_set1_epi32(int32_t(v)), offV);
+        for (int c = 1; c < 4; ++c) {
+            cs[c] = _mm512_add_epi32(cs[c - 1], chunkS);
+            cu[c] = _mm512_add_epi32(cu[c - 1], chunkU);
+            cv[c] = _mm512_add_epi32(cv[c - 1], chunkV);
         }
         __m512i t;
-        if (fewRows) {
+        if (rows.Few()) {
             // Few texture rows under the block: look each one up by column.
-            const __m512i col = Join(uq[0], uq[1], uq[2], uq[3]);
-            const __m512i row = Join(vq[0], vq[1], vq[2], vq[3]);
-            const __mmask64 right = _mm512_movepi8_mask(col);
-            t = LookUpRuns(rows, col, right, row,
+            const __m512i col = Units(cu);
+            t = LookUpRuns(rows, col, _mm512_movepi8_mask(col), Units(cv),
                            [&](int64_t k) { return a.texture + (uint32_t(k << 8) & a.rowMask); });
         } else {
+            __m128i tq[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+            for (int c = 0; c < chunks; ++c) {
+                const __m512i index = _mm512_add_epi32(_mm512_and_si512(_mm512_srli_epi32(cv[c], 8), rowMask),
+                                                       _mm512_and_si512(_mm512_srli_epi32(cu[c], 16), byte));
+                tq[c] = GatherBytes16(a.texture, index);
+            }
             t = Join(tq[0], tq[1], tq[2], tq[3]);
         }
         const __mmask64 high = _mm512_movepi8_mask(t);
@@ -329,13 +326,12 @@ QV_AVX512 inline void SpanAvx512(const PixelArgs a, uint8_t* dst, const int8_t* 
         } else {
             const Reach levels = ReachOf(s, ds, pixels);
             if (levels.Few()) {
-                const __m512i l = Join(lq[0], lq[1], lq[2], lq[3]);
-                colour = LookUpRuns(levels, t, high, l, [&](int64_t k) { return a.shade + ((k & 15) << 8); });
+                colour = LookUpRuns(levels, t, high, Units(cs), [&](int64_t k) { return a.shade + ((k & 15) << 8); });
             } else {
                 __m128i cq[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
                 for (int c = 0; c < chunks; ++c) {
                     __m512i shadeIndex =
-                        _mm512_or_si512(_mm512_and_si512(_mm512_srli_epi32(sq[c], 8), _mm512_set1_epi32(0xf00)),
+                        _mm512_or_si512(_mm512_and_si512(_mm512_srli_epi32(cs[c], 8), _mm512_set1_epi32(0xf00)),
                                         _mm512_cvtepu8_epi32(Quarter(t, c)));
                     cq[c] = GatherBytes16(a.shade, shadeIndex);
                 }
