@@ -49,8 +49,8 @@ struct Setup {
 // without a branch (a conditional move): a pixel that is not drawn is rewritten with its own
 // value.
 QV_RASTER_INLINE uint8_t Select(bool draw, uint8_t nu, uint8_t old) {
-    uint32_t n = nu, o = old;
-    return uint8_t(draw ? n : o);
+    const uint32_t m = 0u - uint32_t(draw);
+    return uint8_t((nu & m) | (old & ~m));
 }
 
 struct MaskedOp {
@@ -140,7 +140,7 @@ QV_AVX2 inline __m256i Lanes(uint32_t a, uint32_t d) {
 // Draws the first n & ~7 of n rightward masked pixels; returns how many it drew. Only the
 // masked fills take it: the gathers lose to the plain loops of the unmasked ones.
 template <bool Smooth>
-QV_AVX2 inline int PixelsAvx2(const PixelArgs args, uint8_t* dst, const int8_t* mask, int n, uint32_t s, uint32_t u,
+QV_AVX2 __attribute__((noinline)) int PixelsAvx2(const PixelArgs args, uint8_t* dst, const int8_t* mask, int n, uint32_t s, uint32_t u,
                               uint32_t v, uint32_t ds, uint32_t du, uint32_t dv) {
     const int blocks = n & ~7;
     __m256i vs = Lanes(s, ds), vu = Lanes(u, du), vv = Lanes(v, dv);
@@ -276,7 +276,7 @@ QV_AVX512 inline void StorePixels(void* p, __mmask64 draw, __m512i colour) {
 // blocks of 64 pixels, one lane each: a leftward span reaches here turned round, which draws
 // the same pixels with the same values.
 template <class Op, bool Smooth, int Stride>
-QV_AVX512 inline void SpanAvx512(const PixelArgs a, uint8_t* dst, const int8_t* mask, int n, uint32_t s, uint32_t u,
+QV_AVX512 __attribute__((noinline)) void SpanAvx512(const PixelArgs a, uint8_t* dst, const int8_t* mask, int n, uint32_t s, uint32_t u,
                                  uint32_t v, uint32_t ds, uint32_t du, uint32_t dv) {
     const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m512i offS = Smooth ? _mm512_mullo_epi32(lane, _mm512_set1_epi32(int32_t(ds))) : _mm512_setzero_si512();
@@ -413,6 +413,17 @@ QV_RASTER_INLINE void Pixels(const PixelArgs args, uint8_t* dst, const int8_t* m
     }
 }
 
+// The lesser and greater of two screen values (well inside 32 bits), by the sign of their
+// difference: small triangles make any branch here a coin toss.
+QV_RASTER_INLINE int MinOf(int a, int b) {
+    const int d = a - b;
+    return b + (d & (d >> 31));
+}
+QV_RASTER_INLINE int MaxOf(int a, int b) {
+    const int d = a - b;
+    return a - (d & (d >> 31));
+}
+
 // One edge of the triangle: 16.16 position, shade and texel coordinates, and their steps per row.
 struct Edge {
     int32_t x, s, u, v;
@@ -438,6 +449,14 @@ struct Edge {
     }
 };
 
+// a when pick, else b, by masks rather than a branch.
+QV_RASTER_INLINE Edge Pick(bool pick, const Edge& a, const Edge& b) {
+    const int32_t m = -int32_t(pick);
+    auto one = [m](int32_t x, int32_t y) { return (x & m) | (y & ~m); };
+    return {one(a.x, b.x),   one(a.s, b.s),   one(a.u, b.u),   one(a.v, b.v),
+            one(a.dx, b.dx), one(a.ds, b.ds), one(a.du, b.du), one(a.dv, b.dv)};
+}
+
 QV_RASTER_INLINE uint32_t SpanStep(int32_t from, int32_t to, int32_t recip) {
     return uint32_t(int32_t((int64_t(WrapSub(to, from)) * recip) >> 16));
 }
@@ -449,17 +468,17 @@ QV_RASTER_INLINE void Span(const Setup& st, int row, const Edge& left, const Edg
     int first, count;
     if constexpr (Rightward) {
         first = left.x >> 16;
-        int end = std::min(right.x >> 16, st.width - 1);
+        int end = MinOf(right.x >> 16, st.width - 1);
         count = int16_t(end - first);
     } else {
         first = right.x >> 16;
-        int stop = std::max(left.x >> 16, -1);
+        int stop = MaxOf(left.x >> 16, -1);
         count = first - stop;
     }
     int w = WrapSub(right.x, left.x) >> 16;
     // A span with pixels always has a width of 0 to 4095; the tests only keep stray values away
     // from the table.
-    if (count <= 0 || unsigned(w) >= unsigned(kMaxExtent)) return;
+    if ((count <= 0) | (unsigned(w) >= unsigned(kMaxExtent))) return;
 
     int skip = 0, n = count;
     if constexpr (Op::kStride == 2) {
@@ -502,16 +521,15 @@ QV_RASTER_INLINE void Walk(const Setup& st, const Corners& c, bool shortIsLeft) 
     const TriangleVertex& last = Up ? *c.top : *c.bottom;
     const TriangleVertex& mid = *c.mid;
     constexpr int kDir = Up ? -1 : 1;
-    Edge left, right;
-    if (shortIsLeft) {
-        left.Start(first, mid, st.recip);
-        right.Start(first, last, st.recip);
-    } else {
-        left.Start(first, last, st.recip);
-        right.Start(first, mid, st.recip);
-    }
+    // Left and right picked by moves rather than branches: a small triangle's side is a coin
+    // toss for the predictor.
+    Edge longEdge, shortEdge;
+    longEdge.Start(first, last, st.recip);
+    shortEdge.Start(first, mid, st.recip);
+    Edge left = Pick(shortIsLeft, shortEdge, longEdge);
+    Edge right = Pick(shortIsLeft, longEdge, shortEdge);
     int row = first.y;
-    int n = Up ? first.y - std::max<int>(mid.y, -1) : std::min<int>(mid.y, st.height) - first.y;
+    int n = Up ? first.y - MaxOf(mid.y, -1) : MinOf(mid.y, st.height) - first.y;
     for (int half = 0;; ++half) {
         for (; n > 0; --n, row += kDir) {
             Span<Op, Smooth, Rightward, kIsa>(st, row, left, right);
@@ -519,24 +537,25 @@ QV_RASTER_INLINE void Walk(const Setup& st, const Corners& c, bool shortIsLeft) 
             right.Step();
         }
         if (half == 1 || (Up ? mid.y < 0 : mid.y >= st.height)) return;
-        if (shortIsLeft) left.Start(mid, last, st.recip);
-        else right.Start(mid, last, st.recip);
+        shortEdge.Start(mid, last, st.recip);
+        left = Pick(shortIsLeft, shortEdge, left);
+        right = Pick(shortIsLeft, right, shortEdge);
         row = mid.y;
-        n = Up ? mid.y + 1 : std::min<int>(last.y, st.height) - mid.y;
+        n = Up ? mid.y + 1 : MinOf(last.y, st.height) - mid.y;
     }
 }
 
 // The corner order: the rules give three different corners for any three rows.
 QV_RASTER_INLINE Corners SortByRow(std::span<const TriangleVertex, 3> t) {
     int y0 = t[0].y, y1 = t[1].y, y2 = t[2].y;
-    int top, bottom;
-    if (y0 < y1) {
-        top = y2 > y0 ? 0 : 2;
-        bottom = y2 >= y1 ? 2 : 1;
-    } else {
-        top = y2 < y1 ? 2 : 1;
-        bottom = y2 > y0 ? 2 : 0;
-    }
+    // The same rules as a table over the three comparisons, so no branch to mispredict; the
+    // two keys no three rows give hold a harmless order too.
+    //   y0 < y1: top = y2 > y0 ? 0 : 2, bottom = y2 >= y1 ? 2 : 1;
+    //   else:    top = y2 < y1 ? 2 : 1, bottom = y2 > y0 ? 2 : 0.
+    static constexpr uint8_t kTop[8] = {1, 2, 1, 1, 0, 2, 0, 0};
+    static constexpr uint8_t kBottom[8] = {0, 0, 2, 0, 2, 1, 2, 1};
+    const unsigned key = unsigned(y0 < y1) << 2 | unsigned(y2 > y0) << 1 | unsigned(y2 < y1);
+    const int top = kTop[key], bottom = kBottom[key];
     return {&t[top], &t[3 - top - bottom], &t[bottom]};
 }
 
@@ -544,8 +563,8 @@ QV_RASTER_INLINE Corners SortByRow(std::span<const TriangleVertex, 3> t) {
 // too large, or wholly off the low or high side. lo and hi are the least and greatest of the
 // three corners; the limits size - 1 and 0 are folded in here.
 QV_RASTER_INLINE bool RejectAxis(int lo3, int hi3, int size) {
-    int lo = std::min(size - 1, lo3);
-    int hi = std::max(0, hi3);
+    int lo = MinOf(size - 1, lo3);
+    int hi = MaxOf(0, hi3);
     return (lo < 0 && hi >= size) | (hi - lo >= kMaxExtent) | (hi <= 0) | (lo >= size - 1);
 }
 
@@ -570,9 +589,9 @@ QV_RASTER_INLINE void DrawWith(std::span<const TriangleVertex, 3> t) {
     const int width = rs.RasterWidth, height = rs.RasterHeight;
     // The cheap geometric tests first: most triangles a frame drops fail one of these.
     const int x0 = t[0].x, x1 = t[1].x, x2 = t[2].x, y0 = t[0].y, y1 = t[1].y, y2 = t[2].y;
-    const int minx = std::min({x0, x1, x2}), maxx = std::max({x0, x1, x2});
-    const int miny = std::min({y0, y1, y2}), maxy = std::max({y0, y1, y2});
-    if (RejectAxis(minx, maxx, width) || RejectAxis(miny, maxy, height)) return;
+    const int minx = MinOf(x0, MinOf(x1, x2)), maxx = MaxOf(x0, MaxOf(x1, x2));
+    const int miny = MinOf(y0, MinOf(y1, y2)), maxy = MaxOf(y0, MaxOf(y1, y2));
+    if (RejectAxis(minx, maxx, width) | RejectAxis(miny, maxy, height)) return;
     if (width <= 0 || height <= 0 || !SurfaceHolds(rs.ColourTarget, width, height)) return;
     if (Op::kUsesMask && !SurfaceHolds(rs.MaskTarget, width, height)) return;
     const uint32_t rowMask = uint32_t(rs.TextureRowMask);
@@ -599,7 +618,7 @@ QV_RASTER_INLINE void DrawWith(std::span<const TriangleVertex, 3> t) {
     // a > d h below.
     int64_t a = int64_t(c.mid->y - c.top->y) * (c.bottom->x - c.top->x);
     int64_t d = c.mid->x - c.top->x;
-    bool shortIsLeft = a >= 0 ? a >= (d + 1) * rows : a > d * rows;
+    bool shortIsLeft = ((a >= 0) & (a >= (d + 1) * rows)) | ((a < 0) & (a > d * rows));
     bool up = miny < 0;
     bool rightward = minx >= 0;
 
