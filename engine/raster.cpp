@@ -236,6 +236,21 @@ QV_AVX512 inline __m512i LookUpRuns(const Reach& r, __m512i index, __mmask64 hig
     return out;
 }
 
+// As LookUpRuns over 128-byte windows: lane j takes window(k)[index j].
+template <class WindowOf>
+QV_AVX512 inline __m512i LookUpWindows(const Reach& r, __m512i index, __m512i unit, WindowOf windowOf) {
+    __m512i out = _mm512_permutex2var_epi8(_mm512_loadu_si512(windowOf(r.lo)), index,
+                                           _mm512_loadu_si512(windowOf(r.lo) + 64));
+    for (int64_t k = r.lo + 1; k <= r.hi; ++k) {
+        const __mmask64 on = _mm512_cmpeq_epi8_mask(unit, _mm512_set1_epi8(int8_t(k & 255)));
+        const uint8_t* w = windowOf(k);
+        out = _mm512_mask_mov_epi8(out, on,
+                                   _mm512_permutex2var_epi8(_mm512_loadu_si512(w), index, _mm512_loadu_si512(w + 64)));
+    }
+    return out;
+}
+
+
 constexpr uint64_t kEvenBytes = 0x5555555555555555ull;
 
 // The bytes of the block's pixels, one lane a pixel: with the mesh, every other byte of 128.
@@ -307,8 +322,18 @@ QV_AVX512 __attribute__((noinline)) void SpanAvx512(const PixelArgs a, uint8_t* 
         if (rows.Few()) {
             // Few texture rows under the block: look each one up by column.
             const __m512i col = Units(cu);
-            t = LookUpRuns(rows, col, _mm512_movepi8_mask(col), Units(cv),
-                           [&](int64_t k) { return a.texture + (uint32_t(k << 8) & a.rowMask); });
+            const Reach cols = ReachOf(u, du, pixels);
+            const unsigned base = unsigned(cols.lo & 255), width = unsigned(cols.hi - cols.lo);
+            const unsigned from = std::min(base & ~63u, 128u);
+            if (cols.hi - cols.lo < 128 && base + width < 256 && base - from + width < 128) {
+                // And the block's columns lie within one 128-byte stretch of every row, 64-byte
+                // aligned: half the loads and permutes.
+                t = LookUpWindows(rows, _mm512_sub_epi8(col, _mm512_set1_epi8(int8_t(from))), Units(cv),
+                                  [&](int64_t k) { return a.texture + (uint32_t(k << 8) & a.rowMask) + from; });
+            } else {
+                t = LookUpRuns(rows, col, _mm512_movepi8_mask(col), Units(cv),
+                               [&](int64_t k) { return a.texture + (uint32_t(k << 8) & a.rowMask); });
+            }
         } else {
             __m128i tq[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
             for (int c = 0; c < chunks; ++c) {
@@ -559,13 +584,14 @@ QV_RASTER_INLINE Corners SortByRow(std::span<const TriangleVertex, 3> t) {
     return {&t[top], &t[3 - top - bottom], &t[bottom]};
 }
 
-// True when the triangle lies along one axis in a way that is never drawn: past both edges,
+// Non-zero when the triangle lies along one axis in a way that is never drawn: past both edges,
 // too large, or wholly off the low or high side. lo and hi are the least and greatest of the
 // three corners; the limits size - 1 and 0 are folded in here.
-QV_RASTER_INLINE bool RejectAxis(int lo3, int hi3, int size) {
+QV_RASTER_INLINE unsigned RejectAxis(int lo3, int hi3, int size) {
     int lo = MinOf(size - 1, lo3);
     int hi = MaxOf(0, hi3);
-    return (lo < 0 && hi >= size) | (hi - lo >= kMaxExtent) | (hi <= 0) | (lo >= size - 1);
+    return (unsigned(lo < 0) & unsigned(hi >= size)) | unsigned(hi - lo >= kMaxExtent) | unsigned(hi <= 0) |
+           unsigned(lo >= size - 1);
 }
 
 QV_RASTER_INLINE bool SurfaceHolds(const platform::Surface8& s, int width, int height) {
