@@ -158,13 +158,15 @@ bool CGameApp::InitInstance() {
             frame_->WindowProc(m, w, l);
         });
 
-    if (!gMidiProbe) PrepareMidi();
     for (const Hook& h : kStartupHooks) {
         Step(h.name);
         if (gRunModuleHooks) h.call();
     }
     Step("LoadWalkCursors");
     qv::LoadWalkCursors();
+    // The synthesizer is made while the frame is; begun any earlier, it only slows the
+    // drawing of the cursors.
+    if (!gMidiProbe) PrepareMidi();
 
     Step("CreateFrame");
     frame_ = std::make_unique<CMainWnd>();
