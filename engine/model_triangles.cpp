@@ -67,41 +67,66 @@ inline uint32_t CornerUV(const TmdCorner& c) {
     return uv;
 }
 
-// The emit loop, with the near test and the key list chosen at compile time so that everything
-// it carries from face to face stays in registers.
+// Faces are taken in blocks: first which of the block's faces are kept, with no record touched,
+// then the records of the kept ones. Turned-away faces, near half of a model, cost only their test.
+constexpr int kEmitBlock = 256;
+
+// The kept faces of prims [0, count) as indexes into them; returns how many.
+template <bool kDropNear>
+int KeptFaces(const TmdPrim* prims, int count, const uint32_t* pixel, const int16_t* depth, unsigned vertexCount,
+              unsigned normalCount, uint8_t* kept) {
+    int n = 0;
+    for (int p = 0; p < count; ++p) {
+        const TmdPrim& prim = prims[p];
+        const unsigned i0 = prim.corners[0].vertex, i1 = prim.corners[1].vertex, i2 = prim.corners[2].vertex;
+        const unsigned normal = std::max({unsigned(prim.corners[0].normal), unsigned(prim.corners[1].normal),
+                                          unsigned(prim.corners[2].normal)});
+        // The loader keeps only in-range indices; this keeps a draw safe on its own.
+        if (std::max({i0, i1, i2}) >= vertexCount || normal >= normalCount) continue;
+        const uint32_t p0 = pixel[i0], p1 = pixel[i1], p2 = pixel[i2];
+        const int x0 = int16_t(p0), x1 = int16_t(p1), x2 = int16_t(p2);
+        const int y0 = int16_t(p0 >> 16), y1 = int16_t(p1 >> 16), y2 = int16_t(p2 >> 16);
+        const int64_t facing = int64_t(y0 - y1) * (x2 - x1) + int64_t(y2 - y1) * (x1 - x0);
+        bool keep = (prim.flags & kPrimDoubleSided) | (facing >= 0);
+        if constexpr (kDropNear) keep = keep & (depth[i0] >= 1) & (depth[i1] >= 1) & (depth[i2] >= 1);
+        kept[n] = uint8_t(p);
+        n += keep;
+    }
+    return n;
+}
+
+// Records of the kept faces, up to outEnd; with keys, each record's depth key as well.
+template <bool kKeys>
+TriangleRecord* WriteRecords(const TmdPrim* prims, const uint8_t* kept, int count, const uint32_t* pixel,
+                             const int16_t* depth, const NormalShades& shades, uint64_t firstHigh, uint64_t secondHigh,
+                             TriangleRecord* out, TriangleRecord* outEnd, int16_t*& keys) {
+    count = int(std::min<ptrdiff_t>(count, outEnd - out));
+    for (int f = 0; f < count; ++f, ++out) {
+        const TmdPrim& prim = prims[kept[f]];
+        const TmdCorner& k0 = prim.corners[0];
+        const TmdCorner& k1 = prim.corners[1];
+        const TmdCorner& k2 = prim.corners[2];
+        const uint8_t flags = prim.flags;
+        const uint8_t* shade = flags & kPrimDoubleSided ? shades.twoSided.data() : shades.oneSided.data();
+        const int16_t key = int16_t(depth[k0.vertex] + depth[k1.vertex] + depth[k2.vertex]);
+        StoreCorner(out->v[0], pixel[k0.vertex] | uint64_t(uint16_t(key)) << 32, shade[k0.normal] | CornerUV(k0) << 8,
+                    uint64_t(flags) << 8 | firstHigh);
+        StoreCorner(out->v[1], pixel[k1.vertex], shade[k1.normal] | CornerUV(k1) << 8, secondHigh);
+        StoreCorner(out->v[2], pixel[k2.vertex], shade[k2.normal] | CornerUV(k2) << 8, 0);
+        if constexpr (kKeys) *keys++ = key;
+    }
+    return out;
+}
+
 template <bool kDropNear, bool kKeys>
 TriangleRecord* EmitLoop(const TmdPrim* prim, const TmdPrim* primEnd, const uint32_t* pixel, const int16_t* depth,
                          unsigned vertexCount, const NormalShades& shades, unsigned normalCount, uint64_t firstHigh,
                          uint64_t secondHigh, TriangleRecord* out, TriangleRecord* outEnd, int16_t* keys) {
-    for (; prim < primEnd && out < outEnd; ++prim) {
-        const TmdCorner& k0 = prim->corners[0];
-        const TmdCorner& k1 = prim->corners[1];
-        const TmdCorner& k2 = prim->corners[2];
-        const unsigned i0 = k0.vertex, i1 = k1.vertex, i2 = k2.vertex;
-        const unsigned n0 = k0.normal, n1 = k1.normal, n2 = k2.normal;
-        // The loader keeps only in-range indices; this keeps a draw safe on its own.
-        if (std::max({i0, i1, i2}) >= vertexCount || std::max({n0, n1, n2}) >= normalCount) continue;
-        const uint32_t p0 = pixel[i0], p1 = pixel[i1], p2 = pixel[i2];
-        const int x0 = int16_t(p0), x1 = int16_t(p1), x2 = int16_t(p2);
-        const int y0 = int16_t(p0 >> 16), y1 = int16_t(p1 >> 16), y2 = int16_t(p2 >> 16);
-        const int d0 = depth[i0], d1 = depth[i1], d2 = depth[i2];
-        const uint8_t flags = prim->flags;
-        const bool doubleSided = flags & kPrimDoubleSided;
-        const int64_t facing = int64_t(y0 - y1) * (x2 - x1) + int64_t(y2 - y1) * (x1 - x0);
-        bool keep = doubleSided | (facing >= 0);
-        if constexpr (kDropNear) keep = keep & (d0 >= 1) & (d1 >= 1) & (d2 >= 1);
-        // Written in any case and counted only when kept: turned-away faces cost no branch.
-        const uint8_t* shade = doubleSided ? shades.twoSided.data() : shades.oneSided.data();
-        const int16_t key = int16_t(d0 + d1 + d2);
-        StoreCorner(out->v[0], p0 | uint64_t(uint16_t(key)) << 32, shade[n0] | CornerUV(k0) << 8,
-                    uint64_t(flags) << 8 | firstHigh);
-        StoreCorner(out->v[1], p1, shade[n1] | CornerUV(k1) << 8, secondHigh);
-        StoreCorner(out->v[2], p2, shade[n2] | CornerUV(k2) << 8, 0);
-        if constexpr (kKeys) {
-            *keys = key;
-            keys += keep;
-        }
-        out += keep;
+    uint8_t kept[kEmitBlock];
+    for (; prim < primEnd && out < outEnd; prim += kEmitBlock) {
+        const int block = int(std::min<ptrdiff_t>(kEmitBlock, primEnd - prim));
+        const int n = KeptFaces<kDropNear>(prim, block, pixel, depth, vertexCount, normalCount, kept);
+        out = WriteRecords<kKeys>(prim, kept, n, pixel, depth, shades, firstHigh, secondHigh, out, outEnd, keys);
     }
     return out;
 }
