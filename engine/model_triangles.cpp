@@ -201,7 +201,12 @@ void DrawTriangleRun(const TriangleRecord* records, int count, bool backwards, T
 
 void DrawMaskedTriangleRun(const TriangleRecord* records, const uint16_t* order, int count) {
     DrawRecords(
-        count, [&](int n) -> const TriangleRecord& { return records[order[n]]; },
+        count,
+        [&](int n) -> const TriangleRecord& {
+            // The records lie in model order: ask for the next one while this one is drawn.
+            if (n + 1 < count) __builtin_prefetch(&records[order[n + 1]]);
+            return records[order[n]];
+        },
         [](const TriangleRecord* t) { DrawTriMasked(t); }, [](const TriangleRecord* t) { DrawTriMaskedMesh(t); });
 }
 
