@@ -7,6 +7,10 @@
 #include <cstring>
 #include <span>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/raster.h"
 #include "engine/render_state.h"
 #include "engine/scene.h"
@@ -76,13 +80,29 @@ template <bool kDropNear>
 int KeptFaces(const TmdPrim* prims, int count, const uint32_t* pixel, const int16_t* depth, unsigned vertexCount,
               unsigned normalCount, uint8_t* kept) {
     int n = 0;
+    if (vertexCount == 0 || normalCount == 0) return 0;
+#if defined(__SSE2__)
+    // The first 16 bytes of a face hold its six indices and two of its texture corners: one
+    // unsigned compare of all eight against their limits (the texture corners' can never be
+    // passed) tests every index at once.
+    static_assert(offsetof(TmdPrim, corners) == 0 && sizeof(TmdCorner) == 6 && sizeof(TmdPrim) >= 16);
+    const __m128i sign = _mm_set1_epi16(-32768);
+    const int16_t lastVertex = int16_t(vertexCount - 1), lastNormal = int16_t(normalCount - 1);
+    const __m128i last = _mm_xor_si128(
+        _mm_setr_epi16(lastVertex, lastNormal, -1, lastVertex, lastNormal, -1, lastVertex, lastNormal), sign);
+#endif
     for (int p = 0; p < count; ++p) {
         const TmdPrim& prim = prims[p];
         const unsigned i0 = prim.corners[0].vertex, i1 = prim.corners[1].vertex, i2 = prim.corners[2].vertex;
+        // The loader keeps only in-range indices; this keeps a draw safe on its own.
+#if defined(__SSE2__)
+        const __m128i indexes = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&prim)), sign);
+        if (_mm_movemask_epi8(_mm_cmpgt_epi16(indexes, last))) continue;
+#else
         const unsigned normal = std::max({unsigned(prim.corners[0].normal), unsigned(prim.corners[1].normal),
                                           unsigned(prim.corners[2].normal)});
-        // The loader keeps only in-range indices; this keeps a draw safe on its own.
         if (std::max({i0, i1, i2}) >= vertexCount || normal >= normalCount) continue;
+#endif
         const uint32_t p0 = pixel[i0], p1 = pixel[i1], p2 = pixel[i2];
         const int x0 = int16_t(p0), x1 = int16_t(p1), x2 = int16_t(p2);
         const int y0 = int16_t(p0 >> 16), y1 = int16_t(p1 >> 16), y2 = int16_t(p2 >> 16);
@@ -101,6 +121,7 @@ TriangleRecord* WriteRecords(const TmdPrim* prims, const uint8_t* kept, int coun
                              const int16_t* depth, const NormalShades& shades, uint64_t firstHigh, uint64_t secondHigh,
                              TriangleRecord* out, TriangleRecord* outEnd, int16_t*& keys) {
     count = int(std::min<ptrdiff_t>(count, outEnd - out));
+    int16_t* key = keys;  // kept in a register: the record stores might otherwise alias it
     for (int f = 0; f < count; ++f, ++out) {
         const TmdPrim& prim = prims[kept[f]];
         const TmdCorner& k0 = prim.corners[0];
@@ -108,13 +129,14 @@ TriangleRecord* WriteRecords(const TmdPrim* prims, const uint8_t* kept, int coun
         const TmdCorner& k2 = prim.corners[2];
         const uint8_t flags = prim.flags;
         const uint8_t* shade = flags & kPrimDoubleSided ? shades.twoSided.data() : shades.oneSided.data();
-        const int16_t key = int16_t(depth[k0.vertex] + depth[k1.vertex] + depth[k2.vertex]);
-        StoreCorner(out->v[0], pixel[k0.vertex] | uint64_t(uint16_t(key)) << 32, shade[k0.normal] | CornerUV(k0) << 8,
+        const int16_t sum = int16_t(depth[k0.vertex] + depth[k1.vertex] + depth[k2.vertex]);
+        StoreCorner(out->v[0], pixel[k0.vertex] | uint64_t(uint16_t(sum)) << 32, shade[k0.normal] | CornerUV(k0) << 8,
                     uint64_t(flags) << 8 | firstHigh);
         StoreCorner(out->v[1], pixel[k1.vertex], shade[k1.normal] | CornerUV(k1) << 8, secondHigh);
         StoreCorner(out->v[2], pixel[k2.vertex], shade[k2.normal] | CornerUV(k2) << 8, 0);
-        if constexpr (kKeys) *keys++ = key;
+        if constexpr (kKeys) *key++ = sum;
     }
+    keys = key;
     return out;
 }
 
