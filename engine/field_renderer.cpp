@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -89,7 +90,8 @@ void SetLightDirection(int32_t x, int32_t y, int32_t z) {
 namespace {
 
 // The positions one partition hands to its swaps, grown once to the longest list sorted. Keys
-// and lists carry eight spare places: the partition reads and writes eight at a time.
+// and lists carry eight spare places (the right list also before it): the partition reads and
+// writes eight at a time.
 constexpr int kLanes = 8;
 std::vector<uint16_t> PartitionLeft, PartitionRight;
 // Per-key counters of the final stable pass, for key ranges up to this wide.
@@ -141,6 +143,28 @@ inline void CompareLanes(const int16_t* key, int16_t pivot, unsigned& below, uns
 #endif
 }
 
+// How many of the pairs (left[k], right[nr - 1 - k]), k < most, have the left place first. They
+// make a prefix, since left rises and right falls. right has kLanes spare places before it.
+inline int LeadingPairs(const uint16_t* left, const uint16_t* right, int nr, int most) {
+#if defined(__SSE2__)
+    const __m128i sign = _mm_set1_epi16(-32768);  // unsigned order through the signed compare
+    for (int k = 0; k < most; k += kLanes) {
+        const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left + k));
+        // right[nr - 1 - k - lane]: eight places read upward, then turned round.
+        __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(right + nr - kLanes - k));
+        r = _mm_shufflehi_epi16(_mm_shufflelo_epi16(_mm_shuffle_epi32(r, 0x1B), 0xB1), 0xB1);
+        unsigned first = unsigned(_mm_movemask_epi8(_mm_cmplt_epi16(_mm_xor_si128(l, sign), _mm_xor_si128(r, sign))));
+        if (most - k < kLanes) first &= (1u << (2 * (most - k))) - 1;
+        if (first != 0xFFFF) return k + std::countr_one(first) / 2;
+    }
+    return most;
+#else
+    int m = 0;
+    while (m < most && left[m] < right[nr - 1 - m]) ++m;
+    return m;
+#endif
+}
+
 // One partition of [lo, hi] around the middle key. The scanning form (i right past keys below the
 // pivot, j left past keys above it, swap, step both) trades the k-th key >= pivot from the left
 // with the k-th key <= pivot from the right for as long as the first lies left of the second,
@@ -149,7 +173,7 @@ inline void CompareLanes(const int16_t* key, int16_t pivot, unsigned& below, uns
 void Partition(int16_t* key, uint16_t* index, int lo, int hi, int& iEnd, int& jEnd) {
     const int16_t pivot = key[(lo + hi) / 2];
     uint16_t* left = PartitionLeft.data();
-    uint16_t* right = PartitionRight.data();
+    uint16_t* right = PartitionRight.data() + kLanes;
     int nl = 0, nr = 0;
     for (int p = lo; p <= hi; p += kLanes) {
         unsigned below, above;
@@ -161,8 +185,7 @@ void Partition(int16_t* key, uint16_t* index, int lo, int hi, int& iEnd, int& jE
     }
     // The k-th place from the right is right[nr - 1 - k]; the pivot's own place is on both lists.
     const int most = std::min(nl, nr);
-    int m = 0;
-    while (m < most && left[m] < right[nr - 1 - m]) ++m;
+    const int m = LeadingPairs(left, right, nr, most);
     for (int k = 0; k < m; ++k) {
         int a = left[k], b = right[nr - 1 - k];
         std::swap(key[a], key[b]);
@@ -207,7 +230,7 @@ void StableByKey(int16_t* key, uint16_t* index, int count, uint16_t* out) {
 void SortDepthKeys(int16_t* key, uint16_t* index, int count, uint16_t* out) {
     if (PartitionLeft.size() < size_t(count) + kLanes) {
         PartitionLeft.resize(size_t(count) + kLanes);
-        PartitionRight.resize(size_t(count) + kLanes);
+        PartitionRight.resize(size_t(count) + 2 * kLanes);
     }
     int lo = 0, hi = count - 1, sp = 0;
     for (;;) {
