@@ -28,6 +28,8 @@ struct MapState {
     int colorTiles = 0;
     int depthTiles = 0;
     std::vector<uint8_t> repairMarks = std::vector<uint8_t>(kMapTileSpan * kMapTileSpan);
+    // The marks set since they were last cleared: a frame clears these, not the whole map's.
+    std::vector<uint32_t> repairMarked;
 
     int originColumn = 0, originRow = 0;
     uint16_t fractionX = 0, fractionY = 0;
@@ -135,6 +137,7 @@ void InitMapBuffers() {
     s.ptm = MemBlock(kTileBlockBytes);
     s.colorTiles = s.depthTiles = 0;
     std::fill(s.repairMarks.begin(), s.repairMarks.end(), 0);
+    s.repairMarked.clear();
     s.followX = &s.zeroPoint[0];
     s.followY = &s.zeroPoint[1];
     s.followZ = &s.zeroPoint[2];
@@ -276,8 +279,9 @@ void RepairBackground(SceneObject* object) {
 }
 
 void ClearRepairMarks() {
-    auto& m = State().repairMarks;
-    std::fill(m.begin(), m.end(), 0);
+    auto& s = State();
+    for (uint32_t i : s.repairMarked) s.repairMarks[i] = 0;
+    s.repairMarked.clear();
 }
 
 void RepairBackgroundBox(int left, int top, int right, int bottom) {
@@ -291,9 +295,11 @@ void RepairBackgroundBox(int left, int top, int right, int bottom) {
         for (int tc = c0; tc <= c1; ++tc) {
             int column = s.originColumn + tc, row = s.originRow + tr;
             if (column > 255 || row > 255) continue;
-            uint8_t& mark = s.repairMarks[size_t(row) * kMapTileSpan + column];
+            const uint32_t at = uint32_t(row) * kMapTileSpan + uint32_t(column);
+            uint8_t& mark = s.repairMarks[at];
             if (mark) continue;
             mark = 1;
+            s.repairMarked.push_back(at);
             size_t off = size_t(tr) * kTilePixels * pitch + size_t(tc) * kTilePixels;
             DrawMapTile(column, row, gFieldBuffers.color.pixels + off, nullptr, pitch);
         }
