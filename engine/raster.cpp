@@ -170,11 +170,12 @@ QV_AVX2 __attribute__((noinline)) int PixelsAvx2(const PixelArgs args, uint8_t* 
     return blocks;
 }
 
-// With AVX-512 a span goes 64 bytes at a time: texels by 16-lane gathers of the 4-byte words
-// that hold them, shading by byte permutes over a 256-byte shade row (one row for the flat
-// form; in the smooth form one per level the block reaches, as long as it reaches few), and
-// the pixel decision as a write mask, so the span's tail needs no scalar loop and nothing
-// past the span is read or written.
+// With AVX-512 a span goes 64 pixels at a time. Where a block crosses few texture rows its
+// texels come by byte permutes over those rows, else by 16-lane gathers of the 4-byte words
+// that hold them (which cost far more here); shading likewise by permutes over a 256-byte
+// shade row (one row for the flat form; in the smooth form one per level the block reaches,
+// as long as it reaches few). The pixel decision is a write mask, so the span's tail needs no
+// scalar loop and nothing past the span is read or written.
 QV_AVX512 inline __m128i GatherBytes16(const uint8_t* base, __m512i index) {
     const __m512i three = _mm512_set1_epi32(3);
     __m512i word = _mm512_i32gather_epi32(_mm512_andnot_si512(three, index), base, 1);
@@ -385,6 +386,8 @@ QV_AVX512 __attribute__((noinline)) void SpanAvx512(const PixelArgs a, uint8_t* 
 }
 #endif
 
+// Spans shorter than this cost less one pixel at a time: the field's figures are mostly made
+// of spans of one to four pixels.
 constexpr int kVectorSpan = 16;
 
 // The inner loop: n pixels `stride` apart, coordinates advancing by their steps. Accumulators
@@ -394,7 +397,6 @@ QV_RASTER_INLINE void Pixels(const PixelArgs args, uint8_t* dst, const int8_t* m
                              uint32_t v, uint32_t ds, uint32_t du, uint32_t dv) {
 #ifdef QV_RASTER_X86
     if constexpr (kIsa == Isa::kAvx512) {
-        // Spans shorter than a chunk cost less one pixel at a time.
         if (n >= kVectorSpan) {
             // Turned round so that the pixels run up the addresses; the values match pixel for pixel.
             if constexpr (Stride < 0) {
