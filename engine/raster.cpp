@@ -683,12 +683,13 @@ Isa DetectIsa() {
 Isa DetectIsa() { return Isa::kScalar; }
 #endif
 
-bool gForceScalar = false;
+int gWidestForTests = 512;  // vector bits the pixel loops may use
 
 template <class Op>
 void Draw(std::span<const TriangleVertex, 3> t) {
     static const Isa detected = DetectIsa();
-    const Isa isa = gForceScalar ? Isa::kScalar : detected;
+    const Isa widest = gWidestForTests >= 512 ? Isa::kAvx512 : gWidestForTests >= 256 ? Isa::kAvx2 : Isa::kScalar;
+    const Isa isa = std::min(detected, widest);
 #ifdef QV_RASTER_X86
     if (isa == Isa::kAvx512) return DrawAvx512<Op>(t);
     if (isa == Isa::kAvx2) return DrawAvx2<Op>(t);
@@ -704,6 +705,6 @@ void DrawTri(std::span<const TriangleVertex, 3> tri) { Draw<PlainOp>(tri); }
 void DrawTriBlend(std::span<const TriangleVertex, 3> tri) { Draw<BlendOp>(tri); }
 void DrawTriFlatOpaque(std::span<const TriangleVertex, 3> tri) { Draw<FlatOpaqueOp>(tri); }
 
-void RasterForceScalarForTests(bool scalar) { gForceScalar = scalar; }
+void RasterLimitVectorsForTests(int bits) { gWidestForTests = bits; }
 
 }  // namespace qv

@@ -21,9 +21,9 @@ void DrawTriBlend(std::span<const TriangleVertex, 3> tri);
 // One shade level for the whole triangle and every texel drawn, 0 included.
 void DrawTriFlatOpaque(std::span<const TriangleVertex, 3> tri);
 
-// Draws with the portable pixel loops only, whatever the processor has, so that tests can hold
-// the vector loops against them.
-void RasterForceScalarForTests(bool scalar);
+// Caps the vector width of the pixel loops, so that tests can hold each set of vector loops
+// against the portable ones: 0 portable only, 256 at most AVX2, 512 whatever the processor has.
+void RasterLimitVectorsForTests(int bits);
 
 inline void DrawTriMasked(const TriangleRecord* t) { DrawTriMasked(t->v); }
 inline void DrawTriMaskedMesh(const TriangleRecord* t) { DrawTriMaskedMesh(t->v); }

@@ -23,7 +23,9 @@ struct Rng {
 
 using DrawFn = void (*)(const TriangleRecord*);
 
-TEST(RasterVector, RandomTrianglesMatchThePortableLoops) {
+// Draws the table of triangles with pixel loops of up to `bits` wide and with the portable
+// ones, and requires the same bytes after every triangle.
+void DrawTableBothWays(int bits) {
     // An odd size and a pitch wider than a row, so that spans end on every byte of a block.
     constexpr int W = 203, H = 131, kPitch = W + 5;
     Rng rng{0x9E3779B9u};
@@ -55,22 +57,32 @@ TEST(RasterVector, RandomTrianglesMatchThePortableLoops) {
             c.v = uint8_t(rng.Next());
             c.flag = uint8_t(rng.Next());
         }
+        // Now and then a texture stretched thin, so that blocks stay on few rows and columns.
+        if (rng.In(0, 3) == 0)
+            for (auto& c : r.v) c.u = uint8_t(r.v[0].u + rng.In(0, 40)), c.v = uint8_t(r.v[0].v + rng.In(0, 6));
         int sizeClass = rng.In(0, 8);
         RasterSetTexture(std::span<const uint8_t>(texture).first(256u << sizeClass), sizeClass);
         RasterSetSmooth(int32_t(rng.In(0, 1)));
         DrawFn draw = fns[i % 5];
-        RasterForceScalarForTests(true);
+        RasterLimitVectorsForTests(0);
         RasterSetTarget({W, H, kPitch, ref.data()});
         draw(&r);
-        RasterForceScalarForTests(false);
+        RasterLimitVectorsForTests(bits);
         RasterSetTarget({W, H, kPitch, vec.data()});
         draw(&r);
-        ASSERT_EQ(vec, ref) << "triangle " << i << " rasteriser " << i % 5 << " (" << r.v[0].x << "," << r.v[0].y
-                            << ") (" << r.v[1].x << "," << r.v[1].y << ") (" << r.v[2].x << "," << r.v[2].y
-                            << ") smooth " << RasterGetSmooth();
+        ASSERT_EQ(vec, ref) << bits << "-bit loops, triangle " << i << " rasteriser " << i % 5 << " (" << r.v[0].x
+                            << "," << r.v[0].y << ") (" << r.v[1].x << "," << r.v[1].y << ") (" << r.v[2].x << ","
+                            << r.v[2].y << ") smooth " << RasterGetSmooth();
     }
     EXPECT_NE(vec, start);
+    RasterLimitVectorsForTests(512);
     gRenderState = RenderState{};
+}
+
+TEST(RasterVector, RandomTrianglesMatchThePortableLoops) {
+    // On a processor without the wider sets these compare the portable loops with themselves.
+    DrawTableBothWays(256);
+    DrawTableBothWays(512);
 }
 
 }  // namespace
