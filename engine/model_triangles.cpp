@@ -22,9 +22,10 @@ constexpr int kDarkestShade = 5;
 constexpr int kBrightestShade = 15;
 
 // The light's term of a corner's shade, before the double-sided fold and the clamp.
-int32_t LightDot(const ShortVector& n) {
-    auto term = [](int16_t a, int16_t b) { return int32_t((int64_t(16 * a) * int64_t(256 * b)) >> 16); };
-    return (term(n.x, LightVector.x) + term(n.y, LightVector.y) + term(n.z, LightVector.z)) >> 16;
+// (16a x 256b) >> 16 is a x b >> 4 exactly, and a x b of two int16 fits 32 bits.
+int32_t LightDot(const ShortVector& n, const ShortVector& light) {
+    auto term = [](int16_t a, int16_t b) { return (int32_t(a) * int32_t(b)) >> 4; };
+    return (term(n.x, light.x) + term(n.y, light.y) + term(n.z, light.z)) >> 16;
 }
 
 int ShadeOf(int32_t d, bool doubleSided) {
@@ -34,14 +35,16 @@ int ShadeOf(int32_t d, bool doubleSided) {
 
 }  // namespace
 
-int CornerShade(const ShortVector& n, bool doubleSided) { return ShadeOf(LightDot(n), doubleSided); }
+int CornerShade(const ShortVector& n, bool doubleSided) { return ShadeOf(LightDot(n, LightVector), doubleSided); }
 
 void ShadeNormals(const ShortVector* normals, int count, const Matrix34* rotation, NormalShades& out) {
     count = std::clamp(count, 0, kMaxModelNormals);
+    const ShortVector light = LightVector;  // a copy: the byte stores below could alias the global
+    const Matrix34 turn = rotation ? *rotation : kIdentityMatrix;
     for (int i = 0; i < count; ++i) {
         ShortVector n = normals[i];
-        if (rotation) MatRotateNormal(n, *rotation);
-        const int32_t d = LightDot(n);
+        if (rotation) MatRotateNormal(n, turn);
+        const int32_t d = LightDot(n, light);
         out.oneSided[size_t(i)] = uint8_t(ShadeOf(d, false));
         out.twoSided[size_t(i)] = uint8_t(ShadeOf(d, true));
     }

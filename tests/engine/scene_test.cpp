@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -424,6 +425,16 @@ TEST(ModelTriangles, AFaceWithoutAreaIsKeptOneTurnedAwayIsNot) {
     }
 }
 
+// A corner's shade as written out: the three light products of 16 n and 256 L in 64 bits, each
+// shifted by 16, their sum shifted by 16, folded when double-sided, clamped to 5..15.
+uint8_t PlainShade(const ShortVector& n, bool doubleSided) {
+    const ShortVector l = LightVector;
+    auto term = [](int16_t a, int16_t b) { return int32_t((int64_t(16 * a) * int64_t(256 * b)) >> 16); };
+    int32_t d = (term(n.x, l.x) + term(n.y, l.y) + term(n.z, l.z)) >> 16;
+    if (doubleSided) d = std::abs(d);
+    return uint8_t(std::clamp(d, 5, 15));
+}
+
 // Triangle records put together field by field, the plain way: the emitter must give exactly
 // these records, byte for byte, and no others.
 std::vector<TriangleRecord> PlainRecords(const std::vector<TmdPrim>& prims, const std::vector<ShortVector>& verts,
@@ -446,7 +457,7 @@ std::vector<TriangleRecord> PlainRecords(const std::vector<TmdPrim>& prims, cons
             const ShortVector& v = verts[prim.corners[size_t(k)].vertex];
             t.v[size_t(k)].x = v.x;
             t.v[size_t(k)].y = v.z;
-            t.v[size_t(k)].shade = uint8_t(CornerShade(norms[prim.corners[size_t(k)].normal], doubleSided));
+            t.v[size_t(k)].shade = PlainShade(norms[prim.corners[size_t(k)].normal], doubleSided);
             t.v[size_t(k)].u = prim.corners[size_t(k)].u;
             t.v[size_t(k)].v = prim.corners[size_t(k)].v;
         }
@@ -465,8 +476,11 @@ TEST(ModelTriangles, RecordsMatchThePlainFieldByFieldBuild) {
     TimEntry tim;
     tim.sizeClass = 7;
     tim.pixels = 0xA5C3E1F7u;  // every byte of the handle set, to catch a misplaced word
-    SetLightVector({1200, 3000, -2500});
     for (int round = 0; round < 200; ++round) {
+        // Lights of a normal's length, and now and then of the widest the fields hold.
+        const int spread = round % 10 == 0 ? 65536 : 8193;
+        SetLightVector({int16_t(int(next() % spread) - spread / 2), int16_t(int(next() % spread) - spread / 2),
+                        int16_t(int(next() % spread) - spread / 2)});
         const int nv = 1 + int(next() % 60), nn = 1 + int(next() % 20);
         std::vector<ShortVector> verts, norms;
         for (int i = 0; i < nv; ++i)
