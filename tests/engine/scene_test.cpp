@@ -481,6 +481,8 @@ TEST(ModelTriangles, RecordsMatchThePlainFieldByFieldBuild) {
         const int spread = round % 10 == 0 ? 65536 : 8193;
         SetLightVector({int16_t(int(next() % spread) - spread / 2), int16_t(int(next() % spread) - spread / 2),
                         int16_t(int(next() % spread) - spread / 2)});
+        // Products one short of a shade step: 1023 x 1025 = 2^20 - 1, so the truncations decide 5 or 6.
+        if (round < 2) SetLightVector({1025, 2560, 0});
         const int nv = 1 + int(next() % 60), nn = 1 + int(next() % 20);
         std::vector<ShortVector> verts, norms;
         for (int i = 0; i < nv; ++i)
@@ -488,6 +490,7 @@ TEST(ModelTriangles, RecordsMatchThePlainFieldByFieldBuild) {
         for (int i = 0; i < nn; ++i)
             norms.push_back({int16_t(int(next() % 8193) - 4096), int16_t(int(next() % 8193) - 4096),
                              int16_t(int(next() % 8193) - 4096)});
+        norms[0] = {1023, 2048, 0};
         std::vector<TmdPrim> prims(size_t(next() % 120));
         for (TmdPrim& p : prims) {
             for (auto& c : p.corners)  // now and then an index past the end
