@@ -49,8 +49,16 @@ struct Setup {
 // without a branch (a conditional move): a pixel that is not drawn is rewritten with its own
 // value.
 QV_RASTER_INLINE uint8_t Select(bool draw, uint8_t nu, uint8_t old) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    // Left to itself the compiler turns the choice into a branch around the store; a
+    // conditional move costs one instruction and is never mispredicted.
+    uint32_t r = old;
+    asm("testl %[d], %[d]\n\tcmovnzl %[n], %[r]" : [r] "+r"(r) : [d] "r"(uint32_t(draw)), [n] "r"(uint32_t(nu)) : "cc");
+    return uint8_t(r);
+#else
     const uint32_t m = 0u - uint32_t(draw);
     return uint8_t((nu & m) | (old & ~m));
+#endif
 }
 
 struct MaskedOp {
@@ -97,6 +105,28 @@ struct FlatOpaqueOp : PlainOp {
         return c;
     }
 };
+
+// The portable inner loop: n pixels `stride` apart, coordinates advancing by their steps.
+// Accumulators are unsigned so that they wrap like the texture does.
+template <class Op, bool Smooth, int Stride>
+QV_RASTER_INLINE void ScalarPixels(const PixelArgs args, uint8_t* dst, const int8_t* mask, int n, uint32_t s,
+                                   uint32_t u, uint32_t v, uint32_t ds, uint32_t du, uint32_t dv) {
+    const uint8_t* const tex = args.texture;
+    const uint8_t* const shade = args.shade;
+    const uint8_t* const blend = args.blend;
+    const uint32_t rowMask = args.rowMask;
+    const int32_t level = args.maskLevel;
+    const ptrdiff_t end = ptrdiff_t(n) * Stride;
+    for (ptrdiff_t k = 0; k != end; k += Stride) {
+        uint8_t t = tex[((v >> 8) & rowMask) + ((u >> 16) & 255u)];
+        uint8_t c = Smooth ? shade[((s >> 8) & 0xf00u) | t] : shade[t];
+        int8_t m = Op::kUsesMask ? mask[k] : 0;
+        dst[k] = Op::Pixel(level, blend, m, t, c, dst[k]);
+        if constexpr (Smooth) s += ds;
+        u += du;
+        v += dv;
+    }
+}
 
 // Which pixel loops a draw runs with, picked once per call from what the processor has.
 enum class Isa { kScalar, kAvx2, kAvx512 };
@@ -310,6 +340,17 @@ QV_AVX512 __attribute__((noinline)) void SpanAvx512(const PixelArgs a, uint8_t* 
         const __mmask64 tail = pixels == 64 ? ~0ull : _bzhi_u64(~0ull, unsigned(pixels));
         const int chunks = (pixels + 15) >> 4;
         const Reach rows = ReachOf(v, dv, pixels);
+        if constexpr (!Op::kUsesMask) {
+            // Gathers cost about what the plain loop does for the unmasked fills; only the
+            // masked ones, whose plain loop does more, gain from them.
+            if (!rows.Few()) {
+                ScalarPixels<Op, Smooth, Stride>(a, dst + at * Stride, mask, pixels, s, u, v, ds, du, dv);
+                s += ds * 64u;
+                u += du * 64u;
+                v += dv * 64u;
+                continue;
+            }
+        }
         __m512i cs[4], cu[4], cv[4];
         cs[0] = _mm512_add_epi32(_mm512_set1_epi32(int32_t(s)), offS);
         cu[0] = _mm512_add_epi32(_mm512_set1_epi32(int32_t(u)), offU);
@@ -390,8 +431,7 @@ QV_AVX512 __attribute__((noinline)) void SpanAvx512(const PixelArgs a, uint8_t* 
 // of spans of one to four pixels.
 constexpr int kVectorSpan = 16;
 
-// The inner loop: n pixels `stride` apart, coordinates advancing by their steps. Accumulators
-// are unsigned so that they wrap like the texture does.
+// The inner loop with the instruction set's vector loops where they pay.
 template <class Op, bool Smooth, int Stride, Isa kIsa>
 QV_RASTER_INLINE void Pixels(const PixelArgs args, uint8_t* dst, const int8_t* mask, int n, uint32_t s, uint32_t u,
                              uint32_t v, uint32_t ds, uint32_t du, uint32_t dv) {
@@ -423,21 +463,7 @@ QV_RASTER_INLINE void Pixels(const PixelArgs args, uint8_t* dst, const int8_t* m
         }
     }
 #endif
-    const uint8_t* const tex = args.texture;
-    const uint8_t* const shade = args.shade;
-    const uint8_t* const blend = args.blend;
-    const uint32_t rowMask = args.rowMask;
-    const int32_t level = args.maskLevel;
-    const ptrdiff_t end = ptrdiff_t(n) * Stride;
-    for (ptrdiff_t k = 0; k != end; k += Stride) {
-        uint8_t t = tex[((v >> 8) & rowMask) + ((u >> 16) & 255u)];
-        uint8_t c = Smooth ? shade[((s >> 8) & 0xf00u) | t] : shade[t];
-        int8_t m = Op::kUsesMask ? mask[k] : 0;
-        dst[k] = Op::Pixel(level, blend, m, t, c, dst[k]);
-        if constexpr (Smooth) s += ds;
-        u += du;
-        v += dv;
-    }
+    ScalarPixels<Op, Smooth, Stride>(args, dst, mask, n, s, u, v, ds, du, dv);
 }
 
 // The lesser and greater of two screen values (well inside 32 bits), by the sign of their
