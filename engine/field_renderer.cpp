@@ -352,7 +352,9 @@ int DrawFieldModel(SceneObject* object) {
     if (!mim || !mim->tmd) return 0;
     const TmdEntry& model = *mim->tmd;
     AllocModelScratch();
-    ScopedLock vb(ModelVertexBuffer), nb(ModelNormalBuffer), tb(TriangleBuffer);
+    // The pose scratch blocks are needed only when key shapes blend the pose.
+    const bool blend = HasKeyShapes(*mim);
+    ScopedLock vb(blend ? ModelVertexBuffer : 0), nb(blend ? ModelNormalBuffer : 0), tb(TriangleBuffer);
     ScopedLock mv(model.vertices), mn(model.normals), mp(model.prims);
     auto* verts = vb.As<ShortVector>();
     auto* tris = tb.As<TriangleRecord>();
@@ -362,7 +364,7 @@ int DrawFieldModel(SceneObject* object) {
     // without key shapes is read where it lies.
     const ShortVector* pose = mv.As<const ShortVector>();
     const ShortVector* poseNormals = mn.As<const ShortVector>();
-    if (HasKeyShapes(*mim)) {
+    if (blend) {
         auto* norms = nb.As<ShortVector>();
         if (nv) std::memcpy(verts, mv.p, size_t(nv) * sizeof(ShortVector));
         if (nn) std::memcpy(norms, mn.p, size_t(nn) * sizeof(ShortVector));
