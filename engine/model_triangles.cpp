@@ -147,7 +147,7 @@ template <bool kDropNear, bool kKeys>
 TriangleRecord* EmitLoop(const TmdPrim* prim, const TmdPrim* primEnd, const uint32_t* pixel, const int16_t* depth,
                          unsigned vertexCount, const NormalShades& shades, unsigned normalCount, uint64_t firstHigh,
                          uint64_t secondHigh, TriangleRecord* out, TriangleRecord* outEnd, int16_t* keys) {
-    uint8_t kept[kEmitBlock];
+    uint8_t kept[kEmitBlock] = {};  // zeroed only because GCC cannot see that just the written entries are read
     for (; prim < primEnd && out < outEnd; prim += kEmitBlock) {
         const int block = int(std::min<ptrdiff_t>(kEmitBlock, primEnd - prim));
         const int n = KeptFaces<kDropNear>(prim, block, pixel, depth, vertexCount, normalCount, kept);
