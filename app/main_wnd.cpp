@@ -87,6 +87,8 @@ bool CMainWnd::Create() {
     backWindow_->SetBitmapId(res::kBitmapBackDefault);
     BuildBars();
     CreateChildren();
+    // Their drawing ran beside the windows' making; the field view is the one that needs them.
+    FinishWalkCursors();
     return true;
 }
 

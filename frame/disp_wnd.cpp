@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <vector>
 
 #include "field/main_frame.h"
@@ -30,21 +31,37 @@ uint32_t Pack(const platform::PaletteEntry& e) {
 
 // 64: cursor 187 + (k mod 32)
 std::vector<QCursor> gWalkCursors;
+// The pictures, drawn on a thread of their own while the frame is made; nobody walks before it.
+std::future<std::vector<QImage>> gWalkCursorImages;
 
 }  // namespace
 
 void LoadWalkCursors() {
     gWalkCursors.clear();
+    gWalkCursorImages = std::async(std::launch::async, [] {
+        std::vector<QImage> images;
+        images.reserve(res::kWalkCursorCount);
+        for (int k = 0; k < res::kWalkCursorCount; ++k) images.push_back(res::WalkCursorImage(k));
+        return images;
+    });
+}
+
+void FinishWalkCursors() {
+    if (!gWalkCursorImages.valid()) return;
+    const std::vector<QImage> images = gWalkCursorImages.get();
+    gWalkCursors.clear();
     gWalkCursors.reserve(64);
-    // The second half repeats the first: the same cursors, drawn once.
+    // The second half repeats the first: the same cursors, made once.
     for (int k = 0; k < 64; ++k)
         gWalkCursors.push_back(k < res::kWalkCursorCount
-                                   ? res::GameCursor(res::kFirstWalkCursor + k)
+                                   ? QCursor(QPixmap::fromImage(images[size_t(k)]), res::kWalkCursorHotSpot,
+                                             res::kWalkCursorHotSpot)
                                    : gWalkCursors[size_t(k % res::kWalkCursorCount)]);
 }
 
 const QCursor& WalkCursor(int entry) {
     static const QCursor arrow(Qt::ArrowCursor);
+    FinishWalkCursors();
     if (entry < 0 || size_t(entry) >= gWalkCursors.size()) return arrow;
     return gWalkCursors[size_t(entry)];
 }

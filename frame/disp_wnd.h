@@ -22,8 +22,10 @@ namespace qv {
 class CDispWnd;
 
 // The walk cursors the field view shows, loaded once at start-up; the arrow for an entry
-// outside them.
+// outside them. Loading begins their drawing; finishing (at the latest the first WalkCursor)
+// waits for it and makes the cursors.
 void LoadWalkCursors();
+void FinishWalkCursors();
 const QCursor& WalkCursor(int entry);
 
 // The 640 x 400 client area; its events go to the field view's handlers.

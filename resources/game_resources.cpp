@@ -377,7 +377,7 @@ QImage DrawIcon() {
 
 // Walk cursor k of 32: direction k % 8 (eighths of a turn clockwise from straight up on the
 // screen) and animation phase k / 8, a pulse running along the arrow.
-QCursor DrawWalkCursor(int k) {
+QImage DrawWalkCursor(int k) {
     int dir = k % 8, phase = k / 8;
     QImage img(32, 32, QImage::Format_ARGB32);
     img.fill(Qt::transparent);
@@ -393,7 +393,7 @@ QCursor DrawWalkCursor(int k) {
     p.setBrush(QColor(230, 60, 40));
     p.drawEllipse(dot, 2.5, 2.5);
     p.end();
-    return QCursor(QPixmap::fromImage(img), 16, 16);
+    return img;
 }
 
 }  // namespace
@@ -407,8 +407,15 @@ QImage GameBitmap(int id) {
         case 242:
         case 243: return DrawBackground(id);
         case kBitmapTitle: return DrawTitle();
-        case kBitmapItemIcons: return DrawItemIcons();
-        case kBitmapCommandImages: return DrawCommandImages();
+        // The picture strips are cut up by several windows: drawn once.
+        case kBitmapItemIcons: {
+            static const QImage strip = DrawItemIcons();
+            return strip;
+        }
+        case kBitmapCommandImages: {
+            static const QImage strip = DrawCommandImages();
+            return strip;
+        }
         default: return {};
     }
 }
@@ -416,8 +423,10 @@ QImage GameBitmap(int id) {
 QCursor GameCursor(int id) {
     if (id == kCursorClickWait) return DrawClickWaitCursor();
     if (id < kFirstWalkCursor || id >= kFirstWalkCursor + kWalkCursorCount) return Qt::ArrowCursor;
-    return DrawWalkCursor(id - kFirstWalkCursor);
+    return QCursor(QPixmap::fromImage(WalkCursorImage(id - kFirstWalkCursor)), kWalkCursorHotSpot, kWalkCursorHotSpot);
 }
+
+QImage WalkCursorImage(int k) { return k >= 0 && k < kWalkCursorCount ? DrawWalkCursor(k) : QImage(); }
 
 std::vector<QIcon> ImageList(int bitmapId, int cellWidth) {
     const QImage strip = GameBitmap(bitmapId);

@@ -95,6 +95,10 @@ std::span<const Accelerator> FrameAccelerators();
 QImage GameBitmap(int id);
 // Cursors 187 to 218 and 234; the arrow for any other id.
 QCursor GameCursor(int id);
+// Walk cursor k of kWalkCursorCount as a picture, its hot spot at (kWalkCursorHotSpot,
+// kWalkCursorHotSpot). It touches no window or font, so any thread may draw it.
+inline constexpr int kWalkCursorHotSpot = 16;
+QImage WalkCursorImage(int k);
 QIcon GameIcon(int id);
 // A picture strip cut into cells cellWidth pixels wide, its mask colour transparent: the image
 // lists of the item and command pictures.
