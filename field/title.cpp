@@ -1,5 +1,6 @@
 // The title screen: a picture with five drifting sprites in front of and behind it, and a
 // palette that breathes.
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -68,15 +69,13 @@ void PlaceSprite(TitleSprite& s, int32_t y) {
 // Copies the non-zero bytes of a 60 x 90 frame to (x, y) of the colour buffer, rows limited to the picture.
 void DrawFrame(const uint8_t* frame, int x, int y) {
     const auto& c = gFieldBuffers.color;
-    for (int row = 0; row < kFrameHeight; ++row) {
-        int dy = y + row;
-        if (dy < 0 || dy >= kPictureHeight || dy >= c.height) continue;
-        uint8_t* dst = c.Row(dy);
-        for (int col = 0; col < kSheetWidth; ++col) {
-            int dx = x + col;
-            uint8_t v = frame[row * kSheetWidth + col];
-            if (v && dx >= 0 && dx < c.width) dst[dx] = v;
-        }
+    // Clipped once, then each row is a select the compiler copies many pixels at a time.
+    const int rowBegin = std::max(0, -y), rowEnd = std::min({kFrameHeight, kPictureHeight - y, c.height - y});
+    const int colBegin = std::max(0, -x), colEnd = std::min(kSheetWidth, c.width - x);
+    for (int row = rowBegin; row < rowEnd; ++row) {
+        const uint8_t* src = frame + size_t(row) * kSheetWidth;
+        uint8_t* dst = c.Row(y + row);
+        for (int col = colBegin; col < colEnd; ++col) dst[x + col] = src[col] ? src[col] : dst[x + col];
     }
 }
 
