@@ -267,16 +267,19 @@ QV_AVX512 inline __m512i LookUpRuns(const Reach& r, __m512i index, __mmask64 hig
     return out;
 }
 
-// As LookUpRuns over 128-byte windows: lane j takes window(k)[index j].
-template <class WindowOf>
-QV_AVX512 inline __m512i LookUpWindows(const Reach& r, __m512i index, __m512i unit, WindowOf windowOf) {
-    __m512i out = _mm512_permutex2var_epi8(_mm512_loadu_si512(windowOf(r.lo)), index,
-                                           _mm512_loadu_si512(windowOf(r.lo) + 64));
+QV_AVX512 inline __m512i Window(const uint8_t* row, __m512i index, unsigned first, unsigned second) {
+    return _mm512_permutex2var_epi8(_mm512_loadu_si512(row + first), index, _mm512_loadu_si512(row + second));
+}
+
+// As LookUpRuns over 128-byte windows, each the 64 bytes at row(k) + first followed by the 64
+// at row(k) + second: lane j takes window(k)[index j].
+template <class RowOf>
+QV_AVX512 inline __m512i LookUpWindows(const Reach& r, __m512i index, __m512i unit, RowOf rowOf, unsigned first,
+                                       unsigned second) {
+    __m512i out = Window(rowOf(r.lo), index, first, second);
     for (int64_t k = r.lo + 1; k <= r.hi; ++k) {
         const __mmask64 on = _mm512_cmpeq_epi8_mask(unit, _mm512_set1_epi8(int8_t(k & 255)));
-        const uint8_t* w = windowOf(k);
-        out = _mm512_mask_mov_epi8(out, on,
-                                   _mm512_permutex2var_epi8(_mm512_loadu_si512(w), index, _mm512_loadu_si512(w + 64)));
+        out = _mm512_mask_mov_epi8(out, on, Window(rowOf(k), index, first, second));
     }
     return out;
 }
@@ -366,12 +369,14 @@ QV_AVX512 __attribute__((noinline)) void SpanAvx512(const PixelArgs a, uint8_t* 
             const __m512i col = Units(cu);
             const Reach cols = ReachOf(u, du, pixels);
             const unsigned base = unsigned(cols.lo & 255), width = unsigned(cols.hi - cols.lo);
-            const unsigned from = std::min(base & ~63u, 128u);
-            if (cols.hi - cols.lo < 128 && base + width < 256 && base - from + width < 128) {
-                // And the block's columns lie within one 128-byte stretch of every row, 64-byte
-                // aligned: half the loads and permutes.
+            const unsigned from = base & ~63u;
+            if (base - from + width < 128) {
+                // And the block's columns lie within two 64-byte stretches of every row, the
+                // second just right of the first, round past column 255 to column 0: half
+                // the loads and permutes.
                 t = LookUpWindows(rows, _mm512_sub_epi8(col, _mm512_set1_epi8(int8_t(from))), Units(cv),
-                                  [&](int64_t k) { return a.texture + (uint32_t(k << 8) & a.rowMask) + from; });
+                                  [&](int64_t k) { return a.texture + (uint32_t(k << 8) & a.rowMask); }, from,
+                                  (from + 64) & 255u);
             } else {
                 t = LookUpRuns(rows, col, _mm512_movepi8_mask(col), Units(cv),
                                [&](int64_t k) { return a.texture + (uint32_t(k << 8) & a.rowMask); });
