@@ -260,8 +260,11 @@ inline Reach ReachOf(uint32_t start, uint32_t step, int pixels) {
 template <class RowOf>
 QV_AVX512 inline __m512i LookUpRuns(const Reach& r, __m512i index, __mmask64 high, __m512i unit, RowOf rowOf) {
     __m512i out = ShadeRow(rowOf(r.lo), index, high);
+    // The run's byte counts up by an add rather than a broadcast, which takes the shuffle unit.
+    __m512i run = _mm512_set1_epi8(int8_t(r.lo & 255));
     for (int64_t k = r.lo + 1; k <= r.hi; ++k) {
-        const __mmask64 on = _mm512_cmpeq_epi8_mask(unit, _mm512_set1_epi8(int8_t(k & 255)));
+        run = _mm512_add_epi8(run, _mm512_set1_epi8(1));
+        const __mmask64 on = _mm512_cmpeq_epi8_mask(unit, run);
         out = _mm512_mask_mov_epi8(out, on, ShadeRow(rowOf(k), index, high));
     }
     return out;
@@ -277,8 +280,10 @@ template <class RowOf>
 QV_AVX512 inline __m512i LookUpWindows(const Reach& r, __m512i index, __m512i unit, RowOf rowOf, unsigned first,
                                        unsigned second) {
     __m512i out = Window(rowOf(r.lo), index, first, second);
+    __m512i run = _mm512_set1_epi8(int8_t(r.lo & 255));
     for (int64_t k = r.lo + 1; k <= r.hi; ++k) {
-        const __mmask64 on = _mm512_cmpeq_epi8_mask(unit, _mm512_set1_epi8(int8_t(k & 255)));
+        run = _mm512_add_epi8(run, _mm512_set1_epi8(1));
+        const __mmask64 on = _mm512_cmpeq_epi8_mask(unit, run);
         out = _mm512_mask_mov_epi8(out, on, Window(rowOf(k), index, first, second));
     }
     return out;
