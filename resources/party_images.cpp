@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <array>
 #include <cmath>
 
 namespace qv::res {
@@ -79,9 +80,9 @@ QImage DrawPartyToolImage(int commandId) {
     return img;
 }
 
-QImage DrawSkillIcon(int id) {
-    const int k = id - kFirstSkillIcon;
-    if (k < 0 || k >= kSkillIconCount) return {};
+namespace {
+
+QImage PaintSkillIcon(int k) {
     QImage img(16, 16, QImage::Format_ARGB32);
     img.fill(Qt::transparent);
     QPainter p(&img);
@@ -100,6 +101,20 @@ QImage DrawSkillIcon(int id) {
         default: p.setBrush(QColor(250, 215, 180)); p.drawRoundedRect(QRectF(3, 4, 10, 10), 3, 3); break;
     }
     return img;
+}
+
+}  // namespace
+
+QImage DrawSkillIcon(int id) {
+    const int k = id - kFirstSkillIcon;
+    if (k < 0 || k >= kSkillIconCount) return {};
+    // Every parameter window shows them all: drawn once.
+    static const std::array<QImage, kSkillIconCount> icons = [] {
+        std::array<QImage, kSkillIconCount> all;
+        for (int i = 0; i < kSkillIconCount; ++i) all[size_t(i)] = PaintSkillIcon(i);
+        return all;
+    }();
+    return icons[size_t(k)];
 }
 
 }  // namespace qv::res
