@@ -69,12 +69,22 @@ bool Address(const std::string& path, sockaddr_un* addr) {
     return true;
 }
 
-// A connection to the window's socket; none when no window listens there.
+// True when the process at the other end of a connected socket runs as this user: messages
+// drive the frame, so nobody else's may reach it, and ours go to nobody else.
+bool PeerIsThisUser(int fd) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer &&
+           peer.uid == ::geteuid();
+}
+
+// A connection to the window's socket; none when no window of this user listens there.
 Fd ConnectTo(std::string_view title) {
     sockaddr_un addr;
     if (!Address(SingleInstanceName(title), &addr)) return Fd();
     Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd || ::connect(fd.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return Fd();
+    if (!PeerIsThisUser(fd.Get())) return Fd();
     return fd;
 }
 
@@ -148,6 +158,7 @@ void SingleInstanceListener::Accept() {
     for (;;) {
         Fd fd(::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
         if (!fd) return;
+        if (!PeerIsThisUser(fd.Get())) continue;
         auto c = std::make_unique<Connection>();
         c->notifier = std::make_unique<QSocketNotifier>(fd.Get(), QSocketNotifier::Read);
         c->fd = std::move(fd);
