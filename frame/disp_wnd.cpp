@@ -53,10 +53,8 @@ void FinishWalkCursors() {
     gWalkCursors.reserve(64);
     // The second half repeats the first: the same cursors, made once.
     for (int k = 0; k < 64; ++k)
-        gWalkCursors.push_back(k < res::kWalkCursorCount
-                                   ? QCursor(QPixmap::fromImage(images[size_t(k)]), res::kWalkCursorHotSpot,
-                                             res::kWalkCursorHotSpot)
-                                   : gWalkCursors[size_t(k % res::kWalkCursorCount)]);
+        gWalkCursors.push_back(k < res::kWalkCursorCount ? res::WalkCursorFromImage(images[size_t(k)])
+                                                         : gWalkCursors[size_t(k % res::kWalkCursorCount)]);
 }
 
 const QCursor& WalkCursor(int entry) {

@@ -423,10 +423,14 @@ QImage GameBitmap(int id) {
 QCursor GameCursor(int id) {
     if (id == kCursorClickWait) return DrawClickWaitCursor();
     if (id < kFirstWalkCursor || id >= kFirstWalkCursor + kWalkCursorCount) return Qt::ArrowCursor;
-    return QCursor(QPixmap::fromImage(WalkCursorImage(id - kFirstWalkCursor)), kWalkCursorHotSpot, kWalkCursorHotSpot);
+    return WalkCursorFromImage(WalkCursorImage(id - kFirstWalkCursor));
 }
 
 QImage WalkCursorImage(int k) { return k >= 0 && k < kWalkCursorCount ? DrawWalkCursor(k) : QImage(); }
+
+QCursor WalkCursorFromImage(const QImage& image) {
+    return QCursor(QPixmap::fromImage(image), kWalkCursorHotSpot, kWalkCursorHotSpot);
+}
 
 std::vector<QIcon> ImageList(int bitmapId, int cellWidth) {
     const QImage strip = GameBitmap(bitmapId);

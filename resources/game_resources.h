@@ -99,6 +99,8 @@ QCursor GameCursor(int id);
 // kWalkCursorHotSpot). It touches no window or font, so any thread may draw it.
 inline constexpr int kWalkCursorHotSpot = 16;
 QImage WalkCursorImage(int k);
+// A walk cursor made from its picture (game thread only, as every cursor).
+QCursor WalkCursorFromImage(const QImage& image);
 QIcon GameIcon(int id);
 // A picture strip cut into cells cellWidth pixels wide, its mask colour transparent: the image
 // lists of the item and command pictures.
