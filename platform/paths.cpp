@@ -1,5 +1,8 @@
 #include "platform/paths.h"
 
+#include <chrono>
+#include <map>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -47,13 +50,36 @@ bool SameName(const std::string& onDisk, const std::string& wanted) {
     return false;
 }
 
+// The names in a folder as last read. The game asks for names in another case over and over
+// (its data says "DATA" where the disk says "data", and every open looks for a pack file that
+// a plain install does not have); reading the folder each time costs far more than one stat.
+// A listing holds while the folder's time is what it was, and only when that time was well
+// before the reading, so that a change in the same tick of a coarse clock is not missed.
+struct Listing {
+    fs::file_time_type changed;
+    bool settled = false;
+    std::vector<std::string> names;
+};
+std::mutex gListingsMutex;
+std::map<fs::path, Listing> gListings;
+
 std::optional<fs::path> FindEntry(const fs::path& dir, const std::string& name) {
     std::error_code ec;
     fs::path exact = dir / name;
     if (fs::exists(exact, ec)) return exact;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (SameName(it->path().filename().string(), name)) return it->path();
+    const fs::file_time_type changed = fs::last_write_time(dir, ec);
+    if (ec) return std::nullopt;
+    std::lock_guard lock(gListingsMutex);
+    Listing& listing = gListings[dir];
+    if (!listing.settled || listing.changed != changed) {
+        listing.names.clear();
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+            listing.names.push_back(it->path().filename().string());
+        listing.changed = changed;
+        listing.settled = !ec && changed + std::chrono::seconds(2) < fs::file_time_type::clock::now();
     }
+    for (const std::string& onDisk : listing.names)
+        if (SameName(onDisk, name)) return dir / onDisk;
     return std::nullopt;
 }
 

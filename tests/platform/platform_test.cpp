@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -121,6 +122,26 @@ TEST(Paths, ResolvesIgnoringCase) {
     ASSERT_TRUE(w);
     EXPECT_EQ(w->parent_path().filename(), "map");
     EXPECT_FALSE(ResolveGamePathForWrite("NOFOLDER\\NEW.BIN"));
+    // A folder read once is read again when it changes: renamed, a file is found in its new
+    // case; gone, it is not found; a file missing before is found once it is there.
+    const auto map = dir.path() / "map";
+    const auto settle = [&] {
+        std::filesystem::last_write_time(map, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    };
+    settle();
+    ASSERT_TRUE(ResolveGamePath("MAP\\TOWN.PTB"));
+    std::filesystem::rename(map / "Town.ptb", map / "TOWN.Ptb");
+    p = ResolveGamePath("MAP\\TOWN.PTB");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->filename(), "TOWN.Ptb");
+    settle();
+    EXPECT_FALSE(ResolveGamePath("MAP\\NONE.PTB"));
+    std::filesystem::remove(map / "TOWN.Ptb");
+    EXPECT_FALSE(ResolveGamePath("MAP\\TOWN.PTB"));
+    std::ofstream(map / "None.ptb") << "x";
+    p = ResolveGamePath("MAP\\NONE.PTB");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->filename(), "None.ptb");
     SetGameFolder(std::filesystem::current_path());
 }
 
