@@ -330,7 +330,7 @@ QV_AVX512 inline void StorePixels(void* p, __mmask64 draw, __m512i colour) {
 // blocks of 64 pixels, one lane each: a leftward span reaches here turned round, which draws
 // the same pixels with the same values.
 template <class Op, bool Smooth, int Stride>
-QV_AVX512 __attribute__((noinline)) void SpanAvx512(const PixelArgs a, uint8_t* dst, const int8_t* mask, int n, uint32_t s, uint32_t u,
+QV_AVX512 __attribute__((noinline)) void SpanAvx512(const PixelArgs& a, uint8_t* dst, const int8_t* mask, int n, uint32_t s, uint32_t u,
                                  uint32_t v, uint32_t ds, uint32_t du, uint32_t dv) {
     const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m512i offS = Smooth ? _mm512_mullo_epi32(lane, _mm512_set1_epi32(int32_t(ds))) : _mm512_setzero_si512();
