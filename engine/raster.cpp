@@ -1,6 +1,7 @@
 #include "engine/raster.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 
 #if defined(__x86_64__)
@@ -608,6 +609,112 @@ QV_RASTER_INLINE void Walk(const Setup& st, const Corners& c, bool shortIsLeft) 
     }
 }
 
+#ifdef QV_RASTER_X86
+// The tallest triangle the row-lane walk takes: one row a lane of a 16-lane vector.
+constexpr int kLaneRows = 16;
+
+// 16.16 steps of 16 lanes: the low 32 bits of (d * r) >> 16, the product taken in 64 bits.
+QV_AVX512 inline __m512i StepsOf(__m512i d, __m512i r, __m512i rOdd) {
+    const __m512i even = _mm512_srli_epi64(_mm512_mul_epi32(d, r), 16);
+    const __m512i odd = _mm512_slli_epi64(_mm512_mul_epi32(_mm512_srli_epi64(d, 32), rOdd), 16);
+    return _mm512_mask_blend_epi32(0xAAAA, even, odd);
+}
+
+// One quantity of both edges on rows k (the long edge top to bottom, the short one top to
+// middle on the first h1 rows, then middle to bottom), as left and right.
+struct EdgeLanes {
+    __m512i k, kShort;
+    __mmask16 firstHalf, shortLeft;
+    uint32_t rLong, rFirst, rSecond;
+};
+struct Sides {
+    __m512i left, right;
+};
+QV_AVX512 inline Sides SidesOf(const EdgeLanes& e, int t, int m, int b) {
+    const __m512i longQ = _mm512_add_epi32(_mm512_set1_epi32(int32_t(uint32_t(t) << 16)),
+                                           _mm512_mullo_epi32(e.k, _mm512_set1_epi32(int32_t(uint32_t(b - t) * e.rLong))));
+    const __m512i base = _mm512_mask_blend_epi32(e.firstHalf, _mm512_set1_epi32(int32_t(uint32_t(m) << 16)),
+                                                 _mm512_set1_epi32(int32_t(uint32_t(t) << 16)));
+    const __m512i step = _mm512_mask_blend_epi32(e.firstHalf, _mm512_set1_epi32(int32_t(uint32_t(b - m) * e.rSecond)),
+                                                 _mm512_set1_epi32(int32_t(uint32_t(m - t) * e.rFirst)));
+    const __m512i shortQ = _mm512_add_epi32(base, _mm512_mullo_epi32(e.kShort, step));
+    return {_mm512_mask_blend_epi32(e.shortLeft, longQ, shortQ), _mm512_mask_blend_epi32(e.shortLeft, shortQ, longQ)};
+}
+
+// The downward walk of rightward spans for a triangle of at most kLaneRows rows, with every
+// row's span worked out at once, a row a lane: an edge stepped k times holds its start plus k
+// steps, wrapped as the stepping wraps, so each lane holds what the walk reaches on that row.
+// Field figures are made of triangles a few pixels tall, whose cost is all in this set-up.
+template <class Op, bool Smooth>
+QV_AVX512 inline void LaneWalk(const Setup& st, const Corners& c, bool shortIsLeft) {
+    const TriangleVertex& top = *c.top;
+    const TriangleVertex& mid = *c.mid;
+    const TriangleVertex& bottom = *c.bottom;
+    const int h1 = mid.y - top.y;
+    const int rows = MinOf(bottom.y, st.height) - top.y;
+    const uint32_t rLong = uint32_t(st.recip[bottom.y - top.y]), rFirst = uint32_t(st.recip[h1]),
+                   rSecond = uint32_t(st.recip[bottom.y - mid.y]);
+    const __m512i k = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __mmask16 firstHalf = _mm512_cmplt_epi32_mask(k, _mm512_set1_epi32(h1));
+    // Rows into the short edge's own half.
+    const __m512i kShort = _mm512_mask_sub_epi32(k, __mmask16(~firstHalf), k, _mm512_set1_epi32(h1));
+    const __mmask16 shortLeft = shortIsLeft ? 0xFFFF : 0;
+    const EdgeLanes e{k, kShort, firstHalf, shortLeft, rLong, rFirst, rSecond};
+    const Sides x = SidesOf(e, top.x, mid.x, bottom.x);
+    const __m512i first = _mm512_srai_epi32(x.left, 16);
+    const __m512i end = _mm512_min_epi32(_mm512_srai_epi32(x.right, 16), _mm512_set1_epi32(st.width - 1));
+    const __m512i count = _mm512_srai_epi32(_mm512_slli_epi32(_mm512_sub_epi32(end, first), 16), 16);
+    const __m512i w = _mm512_srai_epi32(_mm512_sub_epi32(x.right, x.left), 16);
+    __mmask16 live = _mm512_cmplt_epi32_mask(k, _mm512_set1_epi32(rows)) &
+                     _mm512_cmpgt_epi32_mask(count, _mm512_setzero_si512()) &
+                     _mm512_cmplt_epu32_mask(w, _mm512_set1_epi32(kMaxExtent));
+    __m512i n = count, x0 = first;
+    if constexpr (Op::kStride == 2) {
+        const __m512i skip =
+            _mm512_and_si512(_mm512_add_epi32(first, _mm512_add_epi32(k, _mm512_set1_epi32(top.y))), _mm512_set1_epi32(1));
+        // count is positive on a live row, so the halving truncates as the walk's division does.
+        n = _mm512_srai_epi32(_mm512_add_epi32(_mm512_sub_epi32(count, skip), _mm512_set1_epi32(1)), 1);
+        live &= _mm512_cmpgt_epi32_mask(n, _mm512_setzero_si512());
+        x0 = _mm512_add_epi32(first, skip);
+    }
+    if (!live) return;
+    // Small spans take their reciprocals from the table's first 32 entries by a permute; a
+    // gather costs as much as the rest of the set-up.
+    __m512i recip;
+    if (_mm512_mask_cmplt_epu32_mask(live, w, _mm512_set1_epi32(32)) == live)
+        recip = _mm512_maskz_permutex2var_epi32(live, _mm512_loadu_si512(st.recip), w, _mm512_loadu_si512(st.recip + 16));
+    else
+        recip = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), live, w, st.recip, 4);
+    if constexpr (Op::kStride == 2) recip = _mm512_slli_epi32(recip, 1);
+    const __m512i recipOdd = _mm512_srli_epi64(recip, 32);
+
+    alignas(64) int32_t xs[kLaneRows], ns[kLaneRows];
+    alignas(64) uint32_t ss[kLaneRows], us[kLaneRows], vs[kLaneRows], dss[kLaneRows], dus[kLaneRows], dvs[kLaneRows];
+    _mm512_store_si512(xs, x0);
+    _mm512_store_si512(ns, n);
+    if constexpr (Smooth) {
+        const Sides s = SidesOf(e, top.shade, mid.shade, bottom.shade);
+        _mm512_store_si512(ss, s.left);
+        _mm512_store_si512(dss, StepsOf(_mm512_sub_epi32(s.right, s.left), recip, recipOdd));
+    }
+    const Sides u = SidesOf(e, top.u, mid.u, bottom.u);
+    _mm512_store_si512(us, u.left);
+    _mm512_store_si512(dus, StepsOf(_mm512_sub_epi32(u.right, u.left), recip, recipOdd));
+    const Sides v = SidesOf(e, top.v, mid.v, bottom.v);
+    _mm512_store_si512(vs, v.left);
+    _mm512_store_si512(dvs, StepsOf(_mm512_sub_epi32(v.right, v.left), recip, recipOdd));
+
+    for (unsigned m = live; m; m &= m - 1) {
+        const int j = std::countr_zero(m);
+        const int row = top.y + j;
+        uint8_t* dst = st.colour + row * st.colourPitch + xs[j];
+        const int8_t* mask = Op::kUsesMask ? st.mask + row * st.maskPitch + xs[j] : nullptr;
+        Pixels<Op, Smooth, Op::kStride, Isa::kAvx512>(st.args, dst, mask, ns[j], Smooth ? ss[j] : 0u, us[j], vs[j],
+                                                      Smooth ? dss[j] : 0u, dus[j], dvs[j]);
+    }
+}
+#endif
+
 // The corner order: the rules give three different corners for any three rows.
 QV_RASTER_INLINE Corners SortByRow(std::span<const TriangleVertex, 3> t) {
     int y0 = t[0].y, y1 = t[1].y, y2 = t[2].y;
@@ -638,6 +745,11 @@ QV_RASTER_INLINE bool SurfaceHolds(const platform::Surface8& s, int width, int h
 
 template <class Op, bool Smooth, Isa kIsa>
 QV_RASTER_INLINE void WalkAny(const Setup& st, const Corners& c, bool up, bool rightward, bool shortIsLeft) {
+#ifdef QV_RASTER_X86
+    if constexpr (kIsa == Isa::kAvx512) {
+        if (!up && rightward && c.bottom->y - c.top->y <= kLaneRows) return LaneWalk<Op, Smooth>(st, c, shortIsLeft);
+    }
+#endif
     if (rightward) {
         if (up) Walk<Op, Smooth, true, true, kIsa>(st, c, shortIsLeft);
         else Walk<Op, Smooth, true, false, kIsa>(st, c, shortIsLeft);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/raster.h"
@@ -23,9 +24,12 @@ struct Rng {
 
 using DrawFn = void (*)(const TriangleRecord*);
 
-// Draws the table of triangles with pixel loops of up to `bits` wide and with the portable
+constexpr int kAllRadii[] = {1, 2, 3, 5, 9, 17, 40, 90, 200, 2100};
+
+// Draws `count` random triangles, corners up to a radius from `radii` around a centre up to
+// `margin` past the target's edges, with pixel loops of up to `bits` wide and with the portable
 // ones, and requires the same bytes after every triangle.
-void DrawTableBothWays(int bits) {
+void DrawTableBothWays(int bits, std::span<const int> radii = kAllRadii, int count = 3000, int margin = 30) {
     // An odd size and a pitch wider than a row, so that spans end on every byte of a block.
     constexpr int W = 203, H = 131, kPitch = W + 5;
     Rng rng{0x9E3779B9u};
@@ -40,13 +44,13 @@ void DrawTableBothWays(int bits) {
     std::vector<uint8_t> vec = start, ref = start;
 
     const DrawFn fns[] = {DrawTriMasked, DrawTriMaskedMesh, DrawTri, DrawTriBlend, DrawTriFlatOpaque};
-    const int radii[] = {1, 2, 3, 5, 9, 17, 40, 90, 200, 2100};
     RasterSetClip(W, H);
     RasterSetMask({W, H, kPitch, mask.data()});
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < count; ++i) {
         TriangleRecord r;
         // Centres reach past every edge, so that walks and spans run both ways and get clipped.
-        int cx = rng.In(-30, W + 30), cy = rng.In(-30, H + 30), radius = radii[rng.In(0, 9)];
+        int cx = rng.In(-margin, W + margin), cy = rng.In(-margin, H + margin);
+        int radius = radii[size_t(rng.In(0, int(radii.size()) - 1))];
         for (auto& c : r.v) {
             c.x = int16_t(cx + rng.In(-radius, radius));
             c.y = int16_t(cy + rng.In(-radius, radius));
@@ -83,6 +87,15 @@ TEST(RasterVector, RandomTrianglesMatchThePortableLoops) {
     // On a processor without the wider sets these compare the portable loops with themselves.
     DrawTableBothWays(256);
     DrawTableBothWays(512);
+}
+
+TEST(RasterVector, SmallTrianglesMatchThePortableLoops) {
+    // What the field's figures are made of: a few pixels over a few rows, up to the tallest
+    // that the rows' spans are worked out together for and just past it, many on the target's
+    // edges so that rows and spans get clipped and walks run up and spans leftward.
+    const int radii[] = {1, 2, 3, 4, 6, 8, 9};
+    DrawTableBothWays(256, radii, 20000, 10);
+    DrawTableBothWays(512, radii, 20000, 10);
 }
 
 }  // namespace
