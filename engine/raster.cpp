@@ -201,7 +201,7 @@ QV_AVX2 __attribute__((noinline)) int PixelsAvx2(const PixelArgs args, uint8_t* 
     return blocks;
 }
 
-// With AVX-512 a span goes 64 pixels at a time. Where a block crosses few texture rows its
+// With AVX-512 a span goes 64 pixels at a time (32 with the mesh). Where a block crosses few texture rows its
 // texels come by byte permutes over those rows, else by 16-lane gathers of the 4-byte words
 // that hold them (which cost far more here); shading likewise by permutes over a 256-byte
 // shade row (one row for the flat form; in the smooth form one per level the block reaches,
@@ -293,20 +293,23 @@ QV_AVX512 inline __m512i LookUpWindows(const Reach& r, __m512i index, __m512i un
 
 constexpr uint64_t kEvenBytes = 0x5555555555555555ull;
 
-// The bytes of the block's pixels, one lane a pixel: with the mesh, every other byte of 128.
+// Pixels a block draws, one lane each. A mesh block spans twice its pixels in bytes, so it
+// takes half as many: more would reach more texture rows and columns than the permutes cover.
+template <int Stride>
+constexpr int kBlockPixels = Stride == 1 ? 64 : 32;
+
+// The bytes of the block's pixels, one lane a pixel: with the mesh, every other byte of 64.
 template <int Stride>
 QV_AVX512 inline __m512i LoadPixels(const void* p, __mmask64 pixels) {
     const auto* b = static_cast<const uint8_t*>(p);
     if constexpr (Stride == 1) {
         return _mm512_maskz_loadu_epi8(pixels, b);
     } else {
-        const __m512i even = _mm512_set_epi8(126, 124, 122, 120, 118, 116, 114, 112, 110, 108, 106, 104, 102, 100, 98,
-                                             96, 94, 92, 90, 88, 86, 84, 82, 80, 78, 76, 74, 72, 70, 68, 66, 64, 62, 60,
-                                             58, 56, 54, 52, 50, 48, 46, 44, 42, 40, 38, 36, 34, 32, 30, 28, 26, 24, 22,
-                                             20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
-        const __m512i lo = _mm512_maskz_loadu_epi8(_pdep_u64(pixels, kEvenBytes), b);
-        const __m512i hi = _mm512_maskz_loadu_epi8(_pdep_u64(pixels >> 32, kEvenBytes), b + 64);
-        return _mm512_permutex2var_epi8(lo, even, hi);
+        const __m512i even = _mm512_set_epi8(62, 60, 58, 56, 54, 52, 50, 48, 46, 44, 42, 40, 38, 36, 34, 32, 30, 28, 26,
+                                             24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0, 62, 60, 58, 56, 54, 52, 50,
+                                             48, 46, 44, 42, 40, 38, 36, 34, 32, 30, 28, 26, 24, 22, 20, 18, 16, 14, 12,
+                                             10, 8, 6, 4, 2, 0);
+        return _mm512_permutexvar_epi8(even, _mm512_maskz_loadu_epi8(_pdep_u64(pixels, kEvenBytes), b));
     }
 }
 
@@ -322,13 +325,11 @@ QV_AVX512 inline void StorePixels(void* p, __mmask64 draw, __m512i colour) {
                                                13, 13, 12, 12, 11, 11, 10, 10, 9, 9, 8, 8, 7, 7, 6, 6, 5, 5, 4, 4, 3, 3,
                                                2, 2, 1, 1, 0, 0);
         _mm512_mask_storeu_epi8(b, _pdep_u64(draw, kEvenBytes), _mm512_permutexvar_epi8(spread, colour));
-        const __m512i spreadHi = _mm512_add_epi8(spread, _mm512_set1_epi8(32));
-        _mm512_mask_storeu_epi8(b + 64, _pdep_u64(draw >> 32, kEvenBytes), _mm512_permutexvar_epi8(spreadHi, colour));
     }
 }
 
 // n pixels from dst upward, Stride bytes apart, pixel i at s + i ds, u + i du, v + i dv, in
-// blocks of 64 pixels, one lane each: a leftward span reaches here turned round, which draws
+// blocks of kBlockPixels, one lane each: a leftward span reaches here turned round, which draws
 // the same pixels with the same values.
 template <class Op, bool Smooth, int Stride>
 QV_AVX512 __attribute__((noinline)) void SpanAvx512(const PixelArgs& a, uint8_t* dst, const int8_t* mask, int n, uint32_t s, uint32_t u,
@@ -344,8 +345,9 @@ QV_AVX512 __attribute__((noinline)) void SpanAvx512(const PixelArgs& a, uint8_t*
     const __m512i byte = _mm512_set1_epi32(255);
     const __m512i level = _mm512_set1_epi8(int8_t(a.maskLevel));
 
-    for (int at = 0; at < n; at += 64) {
-        const int pixels = std::min(n - at, 64);
+    constexpr int kBlock = kBlockPixels<Stride>;
+    for (int at = 0; at < n; at += kBlock) {
+        const int pixels = std::min(n - at, kBlock);
         const __mmask64 tail = pixels == 64 ? ~0ull : _bzhi_u64(~0ull, unsigned(pixels));
         const int chunks = (pixels + 15) >> 4;
         const Reach rows = ReachOf(v, dv, pixels);
@@ -354,9 +356,9 @@ QV_AVX512 __attribute__((noinline)) void SpanAvx512(const PixelArgs& a, uint8_t*
             // masked ones, whose plain loop does more, gain from them.
             if (!rows.Few()) {
                 ScalarPixels<Op, Smooth, Stride>(a, dst + at * Stride, mask, pixels, s, u, v, ds, du, dv);
-                s += ds * 64u;
-                u += du * 64u;
-                v += dv * 64u;
+                s += ds * uint32_t(kBlock);
+                u += du * uint32_t(kBlock);
+                v += dv * uint32_t(kBlock);
                 continue;
             }
         }
@@ -431,9 +433,9 @@ QV_AVX512 __attribute__((noinline)) void SpanAvx512(const PixelArgs& a, uint8_t*
             colour = Join(bq[0], bq[1], bq[2], bq[3]);
         }
         StorePixels<Stride>(dst + at * Stride, draw, colour);
-        s += ds * 64u;
-        u += du * 64u;
-        v += dv * 64u;
+        s += ds * uint32_t(kBlock);
+        u += du * uint32_t(kBlock);
+        v += dv * uint32_t(kBlock);
     }
 }
 #endif
