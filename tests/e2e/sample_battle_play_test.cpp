@@ -56,11 +56,8 @@ public:
           route_(std::move(route)), encounters_(encounters), flee_(flee) {}
 
     bool Play() {
-        QTimer driver;
-        QObject::connect(&driver, &QTimer::timeout, [&] { Poll(); });
-        QTimer::singleShot(0, [&] { driver.start(1); });
         platform::ScriptedMessageBoxes boxes({platform::Answer::Ok});
-        Application.Run();
+        test::RunPollingEachTick([&] { Poll(); });
         return done_;
     }
 

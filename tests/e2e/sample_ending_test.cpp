@@ -59,11 +59,8 @@ public:
     Player(CMainWnd* frame, std::vector<Step> steps) : GameHands(frame), frame_(frame), steps_(std::move(steps)) {}
 
     bool Play() {
-        QTimer driver;
-        QObject::connect(&driver, &QTimer::timeout, [&] { Poll(); });
-        QTimer::singleShot(0, [&] { driver.start(1); });
         platform::ScriptedMessageBoxes boxes({platform::Answer::Ok, platform::Answer::Ok});
-        Application.Run();
+        test::RunPollingEachTick([&] { Poll(); });
         return done_;
     }
 

@@ -66,11 +66,8 @@ public:
     // Runs the game until every step is done and the world is quiet; false when stuck. The
     // frame is gone when it returns.
     bool Play() {
-        QTimer driver;
-        QObject::connect(&driver, &QTimer::timeout, [&] { Poll(); });
-        QTimer::singleShot(0, [&] { driver.start(1); });
         platform::ScriptedMessageBoxes boxes({platform::Answer::Ok});
-        Application.Run();
+        test::RunPollingEachTick([&] { Poll(); });
         return done_;
     }
 

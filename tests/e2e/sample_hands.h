@@ -3,9 +3,14 @@
 // message page, the first answer of every question. The messages read are kept as shown.
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QObject>
+#include <QTimer>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/app.h"
 #include "app/main_wnd.h"
 #include "frame/disp_wnd.h"
 #include "frame/msg_wnd.h"
@@ -13,6 +18,31 @@
 #include "frame/select_wnd.h"
 
 namespace qv::test {
+
+// Runs the game's loop until it quits, with `poll` run once before the first tick and then after
+// every fourth tick, about as often as a quick player's hands move. How long a button stays down
+// is then counted in the game's frames, whose time the test clock gives, never in the machine's
+// time, so a busy machine plays the same game.
+inline void RunPollingEachTick(const std::function<void()>& poll) {
+    constexpr int kTicksPerPoll = 4;
+    QObject scope;  // a poll still queued when the loop ends goes with it
+    bool queued = false;
+    int ticks = 0;
+    auto queue = [&] {
+        if (queued) return;
+        queued = true;
+        QTimer::singleShot(0, &scope, [&] {
+            queued = false;
+            poll();
+        });
+    };
+    CGameApp::SetStepObserver([&](std::string_view step) {
+        if (step == "Tick" && ++ticks % kTicksPerPoll == 0) queue();
+    });
+    queue();
+    Application.Run();
+    CGameApp::SetStepObserver({});
+}
 
 class GameHands {
 public:
