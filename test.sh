@@ -7,6 +7,6 @@ cd "$(dirname "$0")"
 rm -f build/CMakeFiles/*_autogen.dir/ParseCache.txt
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build
-# The game-play tests drive the real window loop; on a loaded machine one can lose a step, so a
-# failing test is run once more before it counts.
+# The save and load tests answer their dialogs on the clock, which a loaded machine can delay,
+# so a failing test is run once more before it counts.
 ctest --test-dir build --output-on-failure -j "$(nproc)" --repeat until-pass:2 "$@"
