@@ -715,6 +715,130 @@ QV_AVX512 inline void LaneWalk(const Setup& st, const Corners& c, bool shortIsLe
                                                       Smooth ? dss[j] : 0u, dus[j], dvs[j]);
     }
 }
+
+// The same walk on AVX2, eight rows a vector: a triangle of up to 16 rows takes two.
+constexpr int kLanes8 = 8;
+
+QV_AVX2 inline __m256i StepsOf8(__m256i d, __m256i r, __m256i rOdd) {
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(d, r), 16);
+    const __m256i odd = _mm256_slli_epi64(_mm256_mul_epi32(_mm256_srli_epi64(d, 32), rOdd), 16);
+    return _mm256_blend_epi32(even, odd, 0xAA);
+}
+
+// Entry i & 7 of the eight at table, lane by lane.
+QV_AVX2 inline __m256 Entries8(const __m256i* table, __m256i i) {
+    return _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(_mm256_loadu_si256(table), i));
+}
+
+// As EdgeLanes, the masks as all-ones lanes.
+struct EdgeLanes8 {
+    __m256i k, kShort, firstHalf, shortLeft;
+    uint32_t rLong, rFirst, rSecond;
+};
+struct Sides8 {
+    __m256i left, right;
+};
+QV_AVX2 inline Sides8 SidesOf8(const EdgeLanes8& e, int t, int m, int b) {
+    const __m256i top = _mm256_set1_epi32(int32_t(uint32_t(t) << 16));
+    const __m256i longQ = _mm256_add_epi32(top, _mm256_mullo_epi32(e.k, _mm256_set1_epi32(int32_t(uint32_t(b - t) * e.rLong))));
+    const __m256i base = _mm256_blendv_epi8(_mm256_set1_epi32(int32_t(uint32_t(m) << 16)), top, e.firstHalf);
+    const __m256i step = _mm256_blendv_epi8(_mm256_set1_epi32(int32_t(uint32_t(b - m) * e.rSecond)),
+                                            _mm256_set1_epi32(int32_t(uint32_t(m - t) * e.rFirst)), e.firstHalf);
+    const __m256i shortQ = _mm256_add_epi32(base, _mm256_mullo_epi32(e.kShort, step));
+    return {_mm256_blendv_epi8(longQ, shortQ, e.shortLeft), _mm256_blendv_epi8(shortQ, longQ, e.shortLeft)};
+}
+
+// What both sets of rows share: the rows drawn, those above the middle corner, and the
+// reciprocals of the three edges' heights.
+struct LaneEdges {
+    int rows, h1;
+    uint32_t rLong, rFirst, rSecond;
+};
+
+// Rows from..from + 7 of LaneWalk's triangle.
+template <class Op, bool Smooth>
+QV_AVX2 QV_RASTER_INLINE void LaneWalk8(const Setup& st, const Corners& c, const LaneEdges& edges, bool shortIsLeft,
+                                        int from) {
+    const TriangleVertex& top = *c.top;
+    const TriangleVertex& mid = *c.mid;
+    const TriangleVertex& bottom = *c.bottom;
+    const auto [rows, h1, rLong, rFirst, rSecond] = edges;
+    const __m256i k = _mm256_add_epi32(_mm256_set1_epi32(from), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i firstHalf = _mm256_cmpgt_epi32(_mm256_set1_epi32(h1), k);
+    // Rows into the short edge's own half.
+    const __m256i kShort = _mm256_sub_epi32(k, _mm256_andnot_si256(firstHalf, _mm256_set1_epi32(h1)));
+    const __m256i shortLeft = _mm256_set1_epi32(-int32_t(shortIsLeft));
+    const EdgeLanes8 e{k, kShort, firstHalf, shortLeft, rLong, rFirst, rSecond};
+    const Sides8 x = SidesOf8(e, top.x, mid.x, bottom.x);
+    const __m256i first = _mm256_srai_epi32(x.left, 16);
+    const __m256i end = _mm256_min_epi32(_mm256_srai_epi32(x.right, 16), _mm256_set1_epi32(st.width - 1));
+    const __m256i count = _mm256_srai_epi32(_mm256_slli_epi32(_mm256_sub_epi32(end, first), 16), 16);
+    const __m256i w = _mm256_srai_epi32(_mm256_sub_epi32(x.right, x.left), 16);
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i live = _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(rows), k), _mm256_cmpgt_epi32(count, zero));
+    live = _mm256_and_si256(live, _mm256_cmpeq_epi32(_mm256_and_si256(w, _mm256_set1_epi32(-kMaxExtent)), zero));
+    __m256i n = count, x0 = first;
+    if constexpr (Op::kStride == 2) {
+        const __m256i skip = _mm256_and_si256(_mm256_add_epi32(first, _mm256_add_epi32(k, _mm256_set1_epi32(top.y))),
+                                              _mm256_set1_epi32(1));
+        // count is positive on a live row, so the halving truncates as the walk's division does.
+        n = _mm256_srai_epi32(_mm256_add_epi32(_mm256_sub_epi32(count, skip), _mm256_set1_epi32(1)), 1);
+        live = _mm256_and_si256(live, _mm256_cmpgt_epi32(n, zero));
+        x0 = _mm256_add_epi32(first, skip);
+    }
+    const unsigned liveRows = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(live)));
+    if (!liveRows) return;
+    // Spans under 32 pixels wide take their reciprocals by permutes over the table's first 32
+    // entries, a lane's bits 3 and 4 choosing between them; wider ones by a gather.
+    const __m256i wLive = _mm256_and_si256(w, live);
+    __m256i recip;
+    if (_mm256_testz_si256(wLive, _mm256_set1_epi32(~31))) {
+        const auto* table = reinterpret_cast<const __m256i*>(st.recip);
+        const __m256 bit3 = _mm256_castsi256_ps(_mm256_slli_epi32(wLive, 28));
+        const __m256 bit4 = _mm256_castsi256_ps(_mm256_slli_epi32(wLive, 27));
+        const __m256 low = _mm256_blendv_ps(Entries8(table, wLive), Entries8(table + 1, wLive), bit3);
+        const __m256 high = _mm256_blendv_ps(Entries8(table + 2, wLive), Entries8(table + 3, wLive), bit3);
+        recip = _mm256_castps_si256(_mm256_blendv_ps(low, high, bit4));
+    } else {
+        recip = _mm256_i32gather_epi32(st.recip, wLive, 4);
+    }
+    if constexpr (Op::kStride == 2) recip = _mm256_slli_epi32(recip, 1);
+    const __m256i recipOdd = _mm256_srli_epi64(recip, 32);
+
+    alignas(32) int32_t xs[kLanes8], ns[kLanes8];
+    alignas(32) uint32_t ss[kLanes8], us[kLanes8], vs[kLanes8], dss[kLanes8], dus[kLanes8], dvs[kLanes8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(xs), x0);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(ns), n);
+    if constexpr (Smooth) {
+        const Sides8 s = SidesOf8(e, top.shade, mid.shade, bottom.shade);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(ss), s.left);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(dss), StepsOf8(_mm256_sub_epi32(s.right, s.left), recip, recipOdd));
+    }
+    const Sides8 u = SidesOf8(e, top.u, mid.u, bottom.u);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(us), u.left);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(dus), StepsOf8(_mm256_sub_epi32(u.right, u.left), recip, recipOdd));
+    const Sides8 v = SidesOf8(e, top.v, mid.v, bottom.v);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(vs), v.left);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(dvs), StepsOf8(_mm256_sub_epi32(v.right, v.left), recip, recipOdd));
+    for (unsigned m = liveRows; m; m &= m - 1) {
+        const int j = std::countr_zero(m);
+        const int row = top.y + from + j;
+        uint8_t* dst = st.colour + row * st.colourPitch + xs[j];
+        const int8_t* mask = Op::kUsesMask ? st.mask + row * st.maskPitch + xs[j] : nullptr;
+        Pixels<Op, Smooth, Op::kStride, Isa::kAvx2>(st.args, dst, mask, ns[j], Smooth ? ss[j] : 0u, us[j], vs[j],
+                                                    Smooth ? dss[j] : 0u, dus[j], dvs[j]);
+    }
+}
+
+// LaneWalk for AVX2: the rows in one or two sets of eight.
+template <class Op, bool Smooth>
+QV_AVX2 inline void LaneWalkAvx2(const Setup& st, const Corners& c, bool shortIsLeft) {
+    const int top = c.top->y, mid = c.mid->y, bottom = c.bottom->y;
+    const LaneEdges edges{MinOf(bottom, st.height) - top, mid - top, uint32_t(st.recip[bottom - top]),
+                          uint32_t(st.recip[mid - top]), uint32_t(st.recip[bottom - mid])};
+    LaneWalk8<Op, Smooth>(st, c, edges, shortIsLeft, 0);
+    if (edges.rows > kLanes8) LaneWalk8<Op, Smooth>(st, c, edges, shortIsLeft, kLanes8);
+}
 #endif
 
 // The corner order: the rules give three different corners for any three rows.
@@ -750,6 +874,9 @@ QV_RASTER_INLINE void WalkAny(const Setup& st, const Corners& c, bool up, bool r
 #ifdef QV_RASTER_X86
     if constexpr (kIsa == Isa::kAvx512) {
         if (!up && rightward && c.bottom->y - c.top->y <= kLaneRows) return LaneWalk<Op, Smooth>(st, c, shortIsLeft);
+    }
+    if constexpr (kIsa == Isa::kAvx2) {
+        if (!up && rightward && c.bottom->y - c.top->y <= 2 * kLanes8) return LaneWalkAvx2<Op, Smooth>(st, c, shortIsLeft);
     }
 #endif
     if (rightward) {
