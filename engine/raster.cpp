@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 #include "engine/fixed.h"
@@ -865,6 +869,39 @@ QV_RASTER_INLINE unsigned RejectAxis(int lo3, int hi3, int size) {
            unsigned(lo >= size - 1);
 }
 
+// RejectAxis over both axes, and the least column and row of the corners.
+QV_RASTER_INLINE bool RejectCorners(std::span<const TriangleVertex, 3> t, int width, int height, int& minx, int& miny) {
+#if defined(__SSE2__)
+    // Both axes at once, a 16-bit lane each: the corners, the target's size and the limits
+    // all fit, and the difference saturates only when it is past the largest extent anyway.
+    // A target of no width or height is turned away by the caller whatever this gives.
+    auto corner = [&](int i) {
+        int32_t xy;
+        std::memcpy(&xy, &t[i].x, sizeof xy);
+        static_assert(offsetof(TriangleVertex, y) == offsetof(TriangleVertex, x) + 2);
+        return _mm_cvtsi32_si128(xy);
+    };
+    const __m128i a = corner(0), b = corner(1), c = corner(2);
+    const __m128i lo3 = _mm_min_epi16(a, _mm_min_epi16(b, c)), hi3 = _mm_max_epi16(a, _mm_max_epi16(b, c));
+    const __m128i size = _mm_cvtsi32_si128(int32_t(uint32_t(uint16_t(width)) | uint32_t(height) << 16));
+    const __m128i last = _mm_sub_epi16(size, _mm_set1_epi16(1)), zero = _mm_setzero_si128();
+    const __m128i lo = _mm_min_epi16(last, lo3), hi = _mm_max_epi16(zero, hi3);
+    const __m128i across = _mm_andnot_si128(_mm_cmpgt_epi16(size, hi), _mm_cmpgt_epi16(zero, lo));
+    const __m128i large = _mm_cmpgt_epi16(_mm_subs_epi16(hi, lo), _mm_set1_epi16(kMaxExtent - 1));
+    const __m128i inside = _mm_and_si128(_mm_cmpgt_epi16(hi, zero), _mm_cmpgt_epi16(last, lo));
+    const __m128i reject = _mm_or_si128(_mm_or_si128(across, large), _mm_andnot_si128(inside, _mm_set1_epi16(-1)));
+    minx = int16_t(_mm_extract_epi16(lo3, 0));
+    miny = int16_t(_mm_extract_epi16(lo3, 1));
+    return (_mm_movemask_epi8(reject) & 0xF) != 0;
+#else
+    const int x0 = t[0].x, x1 = t[1].x, x2 = t[2].x, y0 = t[0].y, y1 = t[1].y, y2 = t[2].y;
+    minx = MinOf(x0, MinOf(x1, x2));
+    miny = MinOf(y0, MinOf(y1, y2));
+    const int maxx = MaxOf(x0, MaxOf(x1, x2)), maxy = MaxOf(y0, MaxOf(y1, y2));
+    return RejectAxis(minx, maxx, width) | RejectAxis(miny, maxy, height);
+#endif
+}
+
 QV_RASTER_INLINE bool SurfaceHolds(const platform::Surface8& s, int width, int height) {
     return s.pixels && s.width >= width && s.height >= height && s.pitch >= width;
 }
@@ -893,10 +930,8 @@ QV_RASTER_INLINE void DrawWith(std::span<const TriangleVertex, 3> t) {
     const RenderState& rs = gRenderState;
     const int width = rs.RasterWidth, height = rs.RasterHeight;
     // The cheap geometric tests first: most triangles a frame drops fail one of these.
-    const int x0 = t[0].x, x1 = t[1].x, x2 = t[2].x, y0 = t[0].y, y1 = t[1].y, y2 = t[2].y;
-    const int minx = MinOf(x0, MinOf(x1, x2)), maxx = MaxOf(x0, MaxOf(x1, x2));
-    const int miny = MinOf(y0, MinOf(y1, y2)), maxy = MaxOf(y0, MaxOf(y1, y2));
-    if (RejectAxis(minx, maxx, width) | RejectAxis(miny, maxy, height)) return;
+    int minx, miny;
+    if (RejectCorners(t, width, height, minx, miny)) return;
     if (width <= 0 || height <= 0 || !SurfaceHolds(rs.ColourTarget, width, height)) return;
     if (Op::kUsesMask && !SurfaceHolds(rs.MaskTarget, width, height)) return;
     const uint32_t rowMask = uint32_t(rs.TextureRowMask);
