@@ -97,6 +97,7 @@ std::vector<uint16_t> PartitionLeft, PartitionRight;
 // Per-key counters of the final stable pass, for key ranges up to this wide.
 constexpr int kCountingRange = 2048;
 std::array<int32_t, kCountingRange + 1> KeyCounts;
+std::vector<uint16_t> KeyPlaces;  // each key's place in the counted order, as long as the longest list
 
 // For each set of eight lanes, the offsets of its lanes in order, then how many there are.
 struct LaneList {
@@ -217,7 +218,10 @@ void StableByKey(int16_t* key, uint16_t* index, int count, uint16_t* out) {
             KeyCounts[size_t(k)] = at;
             at += n;
         }
-        for (int p = 0; p < count; ++p) out[KeyCounts[size_t(key[p] - lowest)]++] = index[p];
+        // The places first, then the moves: a store into out between two updates of the same
+        // counter holds the second one up.
+        for (int p = 0; p < count; ++p) KeyPlaces[size_t(p)] = uint16_t(KeyCounts[size_t(key[p] - lowest)]++);
+        for (int p = 0; p < count; ++p) out[KeyPlaces[size_t(p)]] = index[p];
         return;
     }
     InsertionSortByKey(key, index, count);
@@ -231,6 +235,7 @@ void SortDepthKeys(int16_t* key, uint16_t* index, int count, uint16_t* out) {
     if (PartitionLeft.size() < size_t(count) + kLanes) {
         PartitionLeft.resize(size_t(count) + kLanes);
         PartitionRight.resize(size_t(count) + 2 * kLanes);
+        KeyPlaces.resize(size_t(count));
     }
     int lo = 0, hi = count - 1, sp = 0;
     for (;;) {
