@@ -442,6 +442,293 @@ QV_AVX512 __attribute__((noinline)) void SpanAvx512(const PixelArgs& a, uint8_t*
         v += dv * uint32_t(kBlock);
     }
 }
+
+// With AVX2 a span goes 32 bytes a block: 32 pixels, or 16 with the mesh, whose pixels take two
+// byte lanes each (the odd one is left as it is). Where a block reaches few texture rows and a
+// short stretch of columns, its texels come by byte shuffles over 16-byte slices of those rows,
+// and its colours by shuffles over the 256-byte shade rows of the few levels it reaches; other
+// blocks take the loops above. There is no byte-masked store, so a span's last block is laid
+// back over the one before, whose pixels it writes again with the same values.
+#define QV_AVX2_INLINE QV_AVX2 inline __attribute__((always_inline))
+
+template <int Stride>
+struct UnitShuffles {
+    alignas(32) int8_t b[4][32];
+};
+
+// Lane i of a 16-byte half holds the pixel of byte 4 i + q (with the mesh, of bytes 4 i + 2 q and
+// the one after); its unit byte (bits 16 to 23) goes there.
+template <int Stride>
+constexpr UnitShuffles<Stride> MakeUnitShuffles() {
+    UnitShuffles<Stride> s{};
+    for (int q = 0; q < 4; ++q)
+        for (int k = 0; k < 32; ++k) {
+            const int i = (k & 15) >> 2, w = k & 3;
+            s.b[q][k] = (Stride == 1 ? w == q : w >> 1 == q) ? int8_t(4 * i + 2) : int8_t(-128);
+        }
+    return s;
+}
+
+template <int Stride>
+inline constexpr UnitShuffles<Stride> kUnitShuffles = MakeUnitShuffles<Stride>();
+
+// One 16.16 quantity along a span: its value at the lanes' first pixels, from the block's first
+// pixel, and its step per pixel.
+struct Track {
+    __m256i lanes;
+    __m256i step;
+};
+
+template <int Stride>
+QV_AVX2_INLINE Track TrackOf(uint32_t d) {
+    // Lane i of half h starts at pixel 4 i + 16 h (2 i + 8 h with the mesh).
+    const __m256i at = Stride == 1 ? _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28)
+                                   : _mm256_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14);
+    const __m256i step = _mm256_set1_epi32(int32_t(d));
+    return {_mm256_mullo_epi32(at, step), step};
+}
+
+// The unit bytes of a quantity at every byte of a block starting at x; the second half starts
+// `shift` pixels on from where it would follow on from the first.
+template <int Stride>
+QV_AVX2_INLINE __m256i UnitBytes(const Track& t, uint32_t x, int shift) {
+    __m256i lane = _mm256_add_epi32(_mm256_set1_epi32(int32_t(x)), t.lanes);
+    if (shift != 0)
+        lane = _mm256_add_epi32(lane, _mm256_inserti128_si256(_mm256_setzero_si256(),
+                                                              _mm_mullo_epi32(_mm256_castsi256_si128(t.step),
+                                                                              _mm_set1_epi32(shift)),
+                                                              1));
+    const auto* place = kUnitShuffles<Stride>.b;
+    __m256i out = _mm256_shuffle_epi8(lane, _mm256_load_si256(reinterpret_cast<const __m256i*>(place[0])));
+    for (int q = 1; q < 4 / Stride; ++q) {
+        lane = _mm256_add_epi32(lane, t.step);
+        out = _mm256_or_si256(out, _mm256_shuffle_epi8(lane, _mm256_load_si256(reinterpret_cast<const __m256i*>(place[q]))));
+    }
+    return out;
+}
+
+// 16 bytes at p in both halves.
+QV_AVX2_INLINE __m256i Slice(const uint8_t* p) {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// Every bit of every byte of x moved up one, toward bit 7, which the byte blends test.
+QV_AVX2_INLINE __m256i Up1(__m256i x) { return _mm256_add_epi8(x, x); }
+
+// The bytes of a window of Slices 16-byte slices of a 256-byte row, the first at column
+// `from` (a multiple of 16), round past column 255 to column 0, at the indexes (below 64) idx;
+// bit4 and bit5 hold the indexes' bits 4 and 5 in bit 7.
+template <int Slices>
+QV_AVX2_INLINE __m256i Window(const uint8_t* row, unsigned from, __m256i idx, __m256i bit4, __m256i bit5) {
+    __m256i w[Slices];
+    for (int k = 0; k < Slices; ++k) w[k] = _mm256_shuffle_epi8(Slice(row + ((from + 16u * unsigned(k)) & 255u)), idx);
+    if constexpr (Slices == 1) return w[0];
+    const __m256i low = _mm256_blendv_epi8(w[0], w[1], bit4);
+    if constexpr (Slices == 2) return low;
+    const __m256i high = Slices == 3 ? w[2] : _mm256_blendv_epi8(w[2], w[Slices - 1], bit4);
+    return _mm256_blendv_epi8(low, high, bit5);
+}
+
+// The bytes of one 256-byte row at the indexes x; x7 is x without bit 7, bitK bit K of x in bit 7.
+QV_AVX2_INLINE __m256i WholeRow(const uint8_t* row, __m256i x, __m256i x7, __m256i bit4, __m256i bit5, __m256i bit6) {
+    __m256i quarter[4];
+    for (int g = 0; g < 4; ++g) {
+        // A shuffle reads nothing at an index with bit 7 set: the upper half's slices take it cleared.
+        const __m256i i = g < 2 ? x : x7;
+        const uint8_t* p = row + 64 * g;
+        const __m256i a = _mm256_blendv_epi8(_mm256_shuffle_epi8(Slice(p), i), _mm256_shuffle_epi8(Slice(p + 16), i), bit4);
+        const __m256i b = _mm256_blendv_epi8(_mm256_shuffle_epi8(Slice(p + 32), i), _mm256_shuffle_epi8(Slice(p + 48), i), bit4);
+        quarter[g] = _mm256_blendv_epi8(a, b, bit5);
+    }
+    return _mm256_blendv_epi8(_mm256_blendv_epi8(quarter[0], quarter[1], bit6),
+                              _mm256_blendv_epi8(quarter[2], quarter[3], bit6), x);
+}
+
+// As LookUpRuns, the texels: each row k of the block looked up in its window, lane j taking row
+// k where the unit byte of lane j is k's.
+template <int Slices>
+QV_AVX2_INLINE __m256i TexelRuns(const Reach& r, __m256i unit, const PixelArgs& a, unsigned from, __m256i idx) {
+    const __m256i bit5 = _mm256_slli_epi16(idx, 2), bit4 = _mm256_slli_epi16(idx, 3);
+    auto rowOf = [&](int64_t k) { return a.texture + (uint32_t(k << 8) & a.rowMask); };
+    __m256i out = Window<Slices>(rowOf(r.lo), from, idx, bit4, bit5);
+    __m256i run = _mm256_set1_epi8(int8_t(r.lo & 255));
+    for (int64_t k = r.lo + 1; k <= r.hi; ++k) {
+        run = _mm256_add_epi8(run, _mm256_set1_epi8(1));
+        out = _mm256_blendv_epi8(out, Window<Slices>(rowOf(k), from, idx, bit4, bit5), _mm256_cmpeq_epi8(unit, run));
+    }
+    return out;
+}
+
+// And the colours over the shade rows of the levels the block reaches.
+QV_AVX2_INLINE __m256i ShadeRuns(const Reach& r, __m256i unit, const uint8_t* shade, __m256i t) {
+    const __m256i t7 = _mm256_and_si256(t, _mm256_set1_epi8(0x7f));
+    const __m256i bit6 = Up1(t), bit5 = _mm256_slli_epi16(t, 2), bit4 = _mm256_slli_epi16(t, 3);
+    __m256i out = WholeRow(shade + ((r.lo & 15) << 8), t, t7, bit4, bit5, bit6);
+    __m256i run = _mm256_set1_epi8(int8_t(r.lo & 255));
+    for (int64_t k = r.lo + 1; k <= r.hi; ++k) {
+        run = _mm256_add_epi8(run, _mm256_set1_epi8(1));
+        out = _mm256_blendv_epi8(out, WholeRow(shade + ((k & 15) << 8), t, t7, bit4, bit5, bit6),
+                                 _mm256_cmpeq_epi8(unit, run));
+    }
+    return out;
+}
+
+// The texels and colours of a block whose first pixel is at s, u and v, covering `pixels` pixels
+// (its second half `shift` pixels on from where it would follow on from the first); false when
+// they reach too far for the shuffles.
+template <bool Smooth, int Stride>
+QV_AVX2_INLINE bool Colours(const PixelArgs& a, const Track (&tr)[3], uint32_t s, uint32_t u, uint32_t v, int pixels,
+                            int shift, __m256i& texels, __m256i& colours) {
+    const Reach rows = ReachOf(v, uint32_t(_mm256_cvtsi256_si32(tr[2].step)), pixels);
+    if (!rows.Few()) return false;
+    const Reach cols = ReachOf(u, uint32_t(_mm256_cvtsi256_si32(tr[1].step)), pixels);
+    const unsigned base = unsigned(cols.lo & 255), from = base & ~15u;
+    const unsigned slices = (base - from + unsigned(cols.hi - cols.lo)) / 16u + 1u;
+    if (slices > 4) return false;
+    Reach levels{0, 0};
+    if constexpr (Smooth) {
+        levels = ReachOf(s, uint32_t(_mm256_cvtsi256_si32(tr[0].step)), pixels);
+        if (!levels.Few()) return false;
+    }
+    const __m256i idx = _mm256_sub_epi8(UnitBytes<Stride>(tr[1], u, shift), _mm256_set1_epi8(int8_t(from)));
+    const __m256i rowUnits = rows.hi > rows.lo ? UnitBytes<Stride>(tr[2], v, shift) : _mm256_setzero_si256();
+    __m256i t;
+    switch (slices) {
+        case 1: t = TexelRuns<1>(rows, rowUnits, a, from, idx); break;
+        case 2: t = TexelRuns<2>(rows, rowUnits, a, from, idx); break;
+        case 3: t = TexelRuns<3>(rows, rowUnits, a, from, idx); break;
+        default: t = TexelRuns<4>(rows, rowUnits, a, from, idx); break;
+    }
+    if constexpr (Smooth) {
+        const __m256i levelUnits = levels.hi > levels.lo ? UnitBytes<Stride>(tr[0], s, shift) : _mm256_setzero_si256();
+        colours = ShadeRuns(levels, levelUnits, a.shade, t);
+    } else {
+        colours = ShadeRuns(Reach{0, 0}, t, a.shade, t);
+    }
+    texels = t;
+    return true;
+}
+
+// Blend table lookups one byte at a time: the table is far too big for shuffles. The bytes are
+// gathered into words, as a vector load of single-byte stores would wait for them to retire.
+template <int Stride>
+QV_AVX2_INLINE __m256i BlendBytes(const uint8_t* blend, __m256i c, __m256i old) {
+    alignas(32) uint16_t index[32];
+    // In pixel order: the unpacks take each 128-bit half's low or high 8 bytes.
+    const __m256i cp = _mm256_permute4x64_epi64(c, 0xD8), op = _mm256_permute4x64_epi64(old, 0xD8);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_unpacklo_epi8(op, cp));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(index + 16), _mm256_unpackhi_epi8(op, cp));
+    uint64_t word[4];
+    for (int g = 0; g < 4; ++g) {
+        uint64_t w = 0;
+        for (int j = 0; j < 8; j += Stride) w |= uint64_t(blend[index[8 * g + j]]) * (Stride == 1 ? 1u : 0x101u) << (8 * j);
+        word[g] = w;
+    }
+    return _mm256_setr_epi64x(int64_t(word[0]), int64_t(word[1]), int64_t(word[2]), int64_t(word[3]));
+}
+
+// The bytes a block leaves: its colours where it draws, the old bytes elsewhere.
+template <class Op, int Stride>
+QV_AVX2_INLINE __m256i Decide(const PixelArgs& a, __m256i t, __m256i c, __m256i old, __m256i mask) {
+    if constexpr (Op::kBlends) c = BlendBytes<Stride>(a.blend, c, old);
+    __m256i keep = Stride == 2 ? _mm256_set1_epi16(int16_t(0xff00)) : _mm256_setzero_si256();
+    if constexpr (!Op::kOpaque) keep = _mm256_or_si256(keep, _mm256_cmpeq_epi8(t, _mm256_setzero_si256()));
+    if constexpr (Op::kUsesMask) keep = _mm256_or_si256(keep, _mm256_cmpgt_epi8(mask, _mm256_set1_epi8(int8_t(a.maskLevel))));
+    if constexpr (Op::kOpaque && Stride == 1) return c;
+    return _mm256_blendv_epi8(c, old, keep);
+}
+
+// 16 bytes at lo and 16 at hi.
+QV_AVX2_INLINE __m256i LoadHalves(const void* lo, const void* hi) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(static_cast<const __m128i*>(lo))),
+                                   _mm_loadu_si128(static_cast<const __m128i*>(hi)), 1);
+}
+
+// Pixels from to to of a span by the loops above.
+template <class Op, bool Smooth, int Stride>
+QV_RASTER_INLINE void Fallback(const PixelArgs& a, uint8_t* dst, const int8_t* mask, int from, int to, uint32_t s,
+                             uint32_t u, uint32_t v, uint32_t ds, uint32_t du, uint32_t dv) {
+    dst += ptrdiff_t(from) * Stride;
+    if constexpr (Op::kUsesMask) mask += ptrdiff_t(from) * Stride;
+    s += ds * uint32_t(from);
+    u += du * uint32_t(from);
+    v += dv * uint32_t(from);
+    int n = to - from;
+    if constexpr (Op::kUsesMask && Stride == 1) {
+        // The masked fills' plain loop costs more than the gathers.
+        const int done = PixelsAvx2<Smooth>(a, dst, mask, n, s, u, v, ds, du, dv);
+        dst += done;
+        mask += done;
+        n -= done;
+        s += ds * uint32_t(done);
+        u += du * uint32_t(done);
+        v += dv * uint32_t(done);
+    }
+    ScalarPixels<Op, Smooth, Stride>(a, dst, mask, n, s, u, v, ds, du, dv);
+}
+
+// False where every block of a span would reach too many rows, levels or columns for the
+// shuffles (the steep spans of small triangles): those go by the loops above.
+template <bool Smooth, int Stride>
+QV_RASTER_INLINE bool ShufflesMayTake(uint32_t ds, uint32_t du, uint32_t dv) {
+    constexpr int kBlock = 32 / Stride;
+    auto reach = [](uint32_t d, int pixels) { return (uint64_t(std::abs(int64_t(int32_t(d)))) * uint64_t(pixels - 1)) >> 16; };
+    return reach(dv, kBlock) < 8 && (!Smooth || reach(ds, kBlock) < 8) && reach(du, kBlock / 2) < 64;
+}
+
+// n (at least 16 / Stride) pixels from dst upward, Stride bytes apart, pixel i at s + i ds,
+// u + i du, v + i dv, as SpanAvx512.
+template <class Op, bool Smooth, int Stride>
+QV_AVX2 __attribute__((noinline)) void SpanAvx2(const PixelArgs& a, uint8_t* dst, const int8_t* mask, int n,
+                                              uint32_t s, uint32_t u, uint32_t v, uint32_t ds, uint32_t du,
+                                              uint32_t dv) {
+    constexpr int kBlock = 32 / Stride;
+    // The bytes the blocks cover. With the mesh, a block ending on the last pixel would cover
+    // the byte after it, so that pixel is left to the plain loop.
+    const int bytes = Stride == 1 ? n : 2 * n - 2;
+    const int whole = bytes >> 5;
+    const Track tr[3] = {TrackOf<Stride>(Smooth ? ds : 0u), TrackOf<Stride>(du), TrackOf<Stride>(dv)};
+    const bool last = (bytes & 31) != 0;
+    // The last block's halves: 16 bytes ending where the blocks end, and the 16 before them
+    // (or from the span's start, when it is shorter than a block).
+    const int lo = std::max(0, bytes - 32), hi = bytes - 16;
+    // The last block reads its old bytes before the one before it writes over them: each
+    // pixel's outcome depends only on its bytes as they were (blending reads what it writes),
+    // and a load waits for an overlapping store to retire.
+    const bool readsOld = !(Op::kOpaque && Stride == 1);
+    __m256i lastOld = _mm256_setzero_si256();
+    if (last && readsOld) lastOld = LoadHalves(dst + lo, dst + hi);
+    for (int b = 0; b < whole; ++b) {
+        const int p = b * kBlock;
+        __m256i t, c;
+        if (Colours<Smooth, Stride>(a, tr, s + ds * uint32_t(p), u + du * uint32_t(p), v + dv * uint32_t(p), kBlock,
+                                    0, t, c)) {
+            auto* d = reinterpret_cast<__m256i*>(dst + 32 * b);
+            const __m256i old = readsOld ? _mm256_loadu_si256(d) : _mm256_setzero_si256();
+            const __m256i m = Op::kUsesMask ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + 32 * b))
+                                            : _mm256_setzero_si256();
+            _mm256_storeu_si256(d, Decide<Op, Stride>(a, t, c, old, m));
+        } else {
+            Fallback<Op, Smooth, Stride>(a, dst, mask, p, p + kBlock, s, u, v, ds, du, dv);
+        }
+    }
+    int done = whole * kBlock;
+    if (last) {
+        const int p = lo / Stride, shift = (hi - lo - 16) / Stride, pixels = (hi + 16) / Stride - p;
+        __m256i t, c;
+        if (Colours<Smooth, Stride>(a, tr, s + ds * uint32_t(p), u + du * uint32_t(p), v + dv * uint32_t(p), pixels,
+                                    shift, t, c)) {
+            const __m256i old = lastOld;
+            const __m256i m = Op::kUsesMask ? LoadHalves(mask + lo, mask + hi) : _mm256_setzero_si256();
+            const __m256i out = Decide<Op, Stride>(a, t, c, old, m);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + lo), _mm256_castsi256_si128(out));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + hi), _mm256_extracti128_si256(out, 1));
+            done = (hi + 16) / Stride;
+        }
+    }
+    Fallback<Op, Smooth, Stride>(a, dst, mask, done, n, s, u, v, ds, du, dv);
+}
+
 #endif
 
 // Spans shorter than this cost less one pixel at a time: the field's figures are mostly made
@@ -468,16 +755,23 @@ QV_RASTER_INLINE void Pixels(const PixelArgs args, uint8_t* dst, const int8_t* m
             return;
         }
     }
-    if constexpr (kIsa == Isa::kAvx2 && Stride == 1 && Op::kUsesMask) {
-        if (n >= 8) {
-            int done = PixelsAvx2<Smooth>(args, dst, mask, n, s, u, v, ds, du, dv);
-            dst += done;
-            mask += done;
-            n -= done;
-            s += ds * uint32_t(done);
-            u += du * uint32_t(done);
-            v += dv * uint32_t(done);
+    if constexpr (kIsa == Isa::kAvx2) {
+        // Turned round as above.
+        if (n >= kVectorSpan && ShufflesMayTake<Smooth, (Stride < 0 ? -Stride : Stride)>(ds, du, dv)) {
+            if constexpr (Stride < 0) {
+                const uint32_t back = uint32_t(n - 1);
+                dst += ptrdiff_t(n - 1) * Stride;
+                if constexpr (Op::kUsesMask) mask += ptrdiff_t(n - 1) * Stride;
+                SpanAvx2<Op, Smooth, -Stride>(args, dst, mask, n, s + ds * back, u + du * back, v + dv * back, 0u - ds,
+                                              0u - du, 0u - dv);
+            } else {
+                SpanAvx2<Op, Smooth, Stride>(args, dst, mask, n, s, u, v, ds, du, dv);
+            }
+            return;
         }
+    }
+    if constexpr (kIsa == Isa::kAvx2 && Stride == 1 && Op::kUsesMask) {
+        if (n >= 8) return Fallback<Op, Smooth, Stride>(args, dst, mask, 0, n, s, u, v, ds, du, dv);
     }
 #endif
     ScalarPixels<Op, Smooth, Stride>(args, dst, mask, n, s, u, v, ds, du, dv);

@@ -2,6 +2,7 @@
 // ways must leave the same bytes, in the colour target and around it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -61,9 +62,15 @@ void DrawTableBothWays(int bits, std::span<const int> radii = kAllRadii, int cou
             c.v = uint8_t(rng.Next());
             c.flag = uint8_t(rng.Next());
         }
-        // Now and then a texture stretched thin, so that blocks stay on few rows and columns.
-        if (rng.In(0, 3) == 0)
+        // Now and then a texture stretched thin, so that blocks stay on few rows and columns, or
+        // about as far as a block's lookups by rows and columns reach and just past it.
+        const int stretch = rng.In(0, 7);
+        if (stretch < 2)
             for (auto& c : r.v) c.u = uint8_t(r.v[0].u + rng.In(0, 40)), c.v = uint8_t(r.v[0].v + rng.In(0, 6));
+        else if (stretch == 2)
+            for (auto& c : r.v)
+                c.u = uint8_t(r.v[0].u + rng.In(0, std::min(255, 7 * radius))),
+                c.v = uint8_t(r.v[0].v + rng.In(0, radius / 2 + 1));
         int sizeClass = rng.In(0, 8);
         RasterSetTexture(std::span<const uint8_t>(texture).first(256u << sizeClass), sizeClass);
         RasterSetSmooth(int32_t(rng.In(0, 1)));
