@@ -5,6 +5,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace qv {
 
@@ -126,10 +129,77 @@ inline uint32_t PairXY(const ShortVector& v) { return uint32_t(uint16_t(v.x)) | 
 }  // namespace
 #endif
 
+#if defined(__x86_64__)
+#define QV_AVX2 __attribute__((target("avx2")))
+namespace {
+
+struct SplitRow8 {
+    __m256i lowXY, lowZ, highXY, highZ, move;
+};
+
+QV_AVX2 SplitRow8 Widen(const SplitRow& r) {
+    return {_mm256_broadcastsi128_si256(r.lowXY), _mm256_broadcastsi128_si256(r.lowZ),
+            _mm256_broadcastsi128_si256(r.highXY), _mm256_broadcastsi128_si256(r.highZ),
+            _mm256_broadcastsi128_si256(r.move)};
+}
+
+QV_AVX2 inline __m256i ApplyRow8(const SplitRow8& row, __m256i xy, __m256i z0) {
+    __m256i low = _mm256_add_epi32(_mm256_madd_epi16(xy, row.lowXY), _mm256_madd_epi16(z0, row.lowZ));
+    __m256i high = _mm256_add_epi32(_mm256_madd_epi16(xy, row.highXY), _mm256_madd_epi16(z0, row.highZ));
+    return _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(high, 16), low), row.move), 16);
+}
+
+// Eight vertices at a time, four in each half: the 24 bytes of four vertices come from two
+// overlapping 16-byte loads (bytes 0-15 and 8-23), shuffled into (x, y) and (z, 0) pairs.
+// Returns how many vertices were done.
+QV_AVX2 int ApplyToVertexArraysAvx2(const ShortVector* in, int count, const SplitRow (&rows)[3], int16_t* x,
+                                    int16_t* y, int16_t* z) {
+    const SplitRow8 r0 = Widen(rows[0]), r1 = Widen(rows[1]), r2 = Widen(rows[2]);
+    // From bytes 0-15: vertices 0 and 1; from bytes 8-23: vertices 2 (at 4) and 3 (at 10).
+    const __m256i xyFirst = _mm256_setr_epi8(0, 1, 2, 3, 6, 7, 8, 9, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 2, 3, 6, 7,
+                                             8, 9, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i xySecond = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 4, 5, 6, 7, 10, 11, 12, 13, -1, -1, -1,
+                                              -1, -1, -1, -1, -1, 4, 5, 6, 7, 10, 11, 12, 13);
+    const __m256i zFirst = _mm256_setr_epi8(4, 5, -1, -1, 10, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 4, 5, -1, -1,
+                                            10, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i zSecond = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 8, 9, -1, -1, 14, 15, -1, -1, -1, -1, -1,
+                                             -1, -1, -1, -1, -1, 8, 9, -1, -1, 14, 15, -1, -1);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const auto* v = reinterpret_cast<const unsigned char*>(in + i);
+        const __m256i first = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(v + 24),
+                                                  reinterpret_cast<const __m128i*>(v));
+        const __m256i second = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(v + 32),
+                                                   reinterpret_cast<const __m128i*>(v + 8));
+        const __m256i xy = _mm256_or_si256(_mm256_shuffle_epi8(first, xyFirst), _mm256_shuffle_epi8(second, xySecond));
+        const __m256i z0 = _mm256_or_si256(_mm256_shuffle_epi8(first, zFirst), _mm256_shuffle_epi8(second, zSecond));
+        // Each result fits 16 bits, so packing never saturates. Per half: x of four, then y of four.
+        const __m256i xyPacked = _mm256_permute4x64_epi64(_mm256_packs_epi32(ApplyRow8(r0, xy, z0), ApplyRow8(r1, xy, z0)),
+                                                          0xD8);
+        const __m256i rz = ApplyRow8(r2, xy, z0);
+        const __m256i zPacked = _mm256_permute4x64_epi64(_mm256_packs_epi32(rz, rz), 0xD8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(x + i), _mm256_castsi256_si128(xyPacked));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(y + i), _mm256_extracti128_si256(xyPacked, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(z + i), _mm256_castsi256_si128(zPacked));
+    }
+    return i;
+}
+
+const bool kUseAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+}  // namespace
+#endif
+
 void MatApplyToVertexArrays(const ShortVector* in, int count, const Matrix34& mat, int16_t* x, int16_t* y, int16_t* z) {
     int i = 0;
 #if defined(__SSE2__)
     const SplitRow rows[3] = {Split(mat, 0), Split(mat, 1), Split(mat, 2)};
+#if defined(__x86_64__)
+    if (kUseAvx2) i = ApplyToVertexArraysAvx2(in, count, rows, x, y, z);
+#endif
     for (; i + 4 <= count; i += 4) {
         const ShortVector* v = in + i;
         __m128i xy = _mm_set_epi32(int32_t(PairXY(v[3])), int32_t(PairXY(v[2])), int32_t(PairXY(v[1])),
