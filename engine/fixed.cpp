@@ -46,6 +46,18 @@ const std::array<int32_t, 256> SineTable = {
     -12785, -11204, -9616, -8022, -6423, -4821, -3215, -1608,
 };
 
+bool HasAvx2() {
+#if defined(__x86_64__)
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return avx2;
+#else
+    return false;
+#endif
+}
+
 int32_t FixedSqrt(int32_t v) {
     if (v <= 0) return 0;
     return int32_t(std::sqrt(double(v) / 65536.0) * 65536.0);
@@ -185,11 +197,6 @@ QV_AVX2 int ApplyToVertexArraysAvx2(const ShortVector* in, int count, const Spli
     return i;
 }
 
-const bool kUseAvx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
-
 }  // namespace
 #endif
 
@@ -198,7 +205,7 @@ void MatApplyToVertexArrays(const ShortVector* in, int count, const Matrix34& ma
 #if defined(__SSE2__)
     const SplitRow rows[3] = {Split(mat, 0), Split(mat, 1), Split(mat, 2)};
 #if defined(__x86_64__)
-    if (kUseAvx2) i = ApplyToVertexArraysAvx2(in, count, rows, x, y, z);
+    if (HasAvx2()) i = ApplyToVertexArraysAvx2(in, count, rows, x, y, z);
 #endif
     for (; i + 4 <= count; i += 4) {
         const ShortVector* v = in + i;

@@ -48,6 +48,9 @@ struct AttachTriangle {
 // 16.16 sine of i/256 of a turn, truncated toward zero: cosine(a) = SineTable[(a + 64) & 255].
 extern const std::array<int32_t, 256> SineTable;
 
+// Whether this machine runs AVX2 code, asked once; the wide paths fall back without it.
+bool HasAvx2();
+
 // 32-bit sums and differences that wrap instead of overflowing.
 constexpr int32_t WrapAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 constexpr int32_t WrapSub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }

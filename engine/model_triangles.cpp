@@ -10,6 +10,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "engine/raster.h"
 #include "engine/render_state.h"
@@ -37,11 +40,97 @@ int ShadeOf(int32_t d, bool doubleSided) {
 
 int CornerShade(const ShortVector& n, bool doubleSided) { return ShadeOf(LightDot(n, LightVector), doubleSided); }
 
+#if defined(__x86_64__)
+#define QV_AVX2 __attribute__((target("avx2")))
+namespace {
+
+// An entry's low half (signed) and high half (modulo 2^32), as MatRotateNormal's exact 64-bit
+// product needs: (e x 16n) >> 16 is ((low x n) >> 12) + 16 x high x n, and low x n fits 32 bits.
+struct SplitEntry {
+    __m256i low, high;
+};
+
+QV_AVX2 inline SplitEntry SplitOf(int32_t e) {
+    const int32_t low = int16_t(e);
+    return {_mm256_set1_epi32(low), _mm256_set1_epi32(int32_t((uint32_t(e) - uint32_t(low)) >> 16))};
+}
+
+QV_AVX2 inline __m256i TurnTerm(const SplitEntry& e, __m256i n) {
+    return _mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(e.low, n), 12),
+                            _mm256_slli_epi32(_mm256_mullo_epi32(e.high, n), 4));
+}
+
+// Row r of the turned normals, cut to 16 bits and widened again.
+QV_AVX2 inline __m256i TurnRow(const SplitEntry (&m)[9], int r, __m256i x, __m256i y, __m256i z) {
+    const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(TurnTerm(m[r], x), TurnTerm(m[3 + r], y)), TurnTerm(m[6 + r], z));
+    return _mm256_srai_epi32(_mm256_slli_epi32(sum, 12), 16);
+}
+
+QV_AVX2 inline __m256i LightTerm(__m256i a, __m256i b) { return _mm256_srai_epi32(_mm256_mullo_epi32(a, b), 4); }
+
+// Eight normals at a time, four in each half read as in the vertex transform: two overlapping
+// 16-byte loads, each coordinate shuffled into the high half of a 32-bit lane and shifted down.
+// Returns how many normals were shaded.
+QV_AVX2 int ShadeNormalsAvx2(const ShortVector* normals, int count, const Matrix34& turn, const ShortVector& light,
+                             NormalShades& out) {
+    SplitEntry m[9];
+    for (int k = 0; k < 9; ++k) m[k] = SplitOf(turn.m[size_t(k)]);
+    const __m256i lx = _mm256_set1_epi32(light.x), ly = _mm256_set1_epi32(light.y), lz = _mm256_set1_epi32(light.z);
+    // Byte b of a coordinate of normals 0, 1 (first load, at 0 and 6) and 2, 3 (second load, at 4 and 10).
+    auto pick = [](int at0, int at1) {
+        return std::array<int8_t, 16>{-1, -1, int8_t(at0), int8_t(at0 + 1), -1, -1, int8_t(at1), int8_t(at1 + 1),
+                                      -1, -1, -1, -1, -1, -1, -1, -1};
+    };
+    auto upper = [](std::array<int8_t, 16> a) {
+        std::rotate(a.begin(), a.begin() + 8, a.end());
+        return a;
+    };
+    const __m256i darkest = _mm256_set1_epi32(kDarkestShade), brightest = _mm256_set1_epi32(kBrightestShade);
+    __m256i first[3], second[3];
+    for (int c = 0; c < 3; ++c) {
+        const auto a = pick(2 * c, 6 + 2 * c), b = upper(pick(4 + 2 * c, 10 + 2 * c));
+        first[c] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data())));
+        second[c] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data())));
+    }
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const auto* v = reinterpret_cast<const unsigned char*>(normals + i);
+        const __m256i lo = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(v + 24), reinterpret_cast<const __m128i*>(v));
+        const __m256i hi =
+            _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(v + 32), reinterpret_cast<const __m128i*>(v + 8));
+        __m256i n[3];
+        for (int c = 0; c < 3; ++c)
+            n[c] = _mm256_srai_epi32(_mm256_or_si256(_mm256_shuffle_epi8(lo, first[c]), _mm256_shuffle_epi8(hi, second[c])), 16);
+        const __m256i tx = TurnRow(m, 0, n[0], n[1], n[2]), ty = TurnRow(m, 1, n[0], n[1], n[2]),
+                      tz = TurnRow(m, 2, n[0], n[1], n[2]);
+        const __m256i d = _mm256_srai_epi32(
+            _mm256_add_epi32(_mm256_add_epi32(LightTerm(tx, lx), LightTerm(ty, ly)), LightTerm(tz, lz)), 16);
+        const __m256i one = _mm256_min_epi32(_mm256_max_epi32(d, darkest), brightest);
+        const __m256i two = _mm256_min_epi32(_mm256_max_epi32(_mm256_abs_epi32(d), darkest), brightest);
+        // Both shades in 8 bits: [one 0-3, two 0-3 | one 4-7, two 4-7] after the packs.
+        const __m256i words = _mm256_packs_epi32(one, two);
+        const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+        // bytes: one 0-3, two 0-3, one 4-7, two 4-7.
+        const __m128i ordered = _mm_shuffle_epi32(bytes, 0xD8);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out.oneSided.data() + i), ordered);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out.twoSided.data() + i), _mm_srli_si128(ordered, 8));
+    }
+    return i;
+}
+
+}  // namespace
+#endif
+
 void ShadeNormals(const ShortVector* normals, int count, const Matrix34* rotation, NormalShades& out) {
     count = std::clamp(count, 0, kMaxModelNormals);
     const ShortVector light = LightVector;  // a copy: the byte stores below could alias the global
     const Matrix34 turn = rotation ? *rotation : kIdentityMatrix;
-    for (int i = 0; i < count; ++i) {
+    int i = 0;
+#if defined(__x86_64__)
+    // The identity turns a normal into itself, so it is as good as no rotation.
+    if (HasAvx2()) i = ShadeNormalsAvx2(normals, count, turn, light, out);
+#endif
+    for (; i < count; ++i) {
         ShortVector n = normals[i];
         if (rotation) MatRotateNormal(n, turn);
         const int32_t d = LightDot(n, light);

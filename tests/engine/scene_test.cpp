@@ -425,6 +425,30 @@ TEST(ModelTriangles, AFaceWithoutAreaIsKeptOneTurnedAwayIsNot) {
     }
 }
 
+TEST(ModelTriangles, TurnedNormalsShadeAsEachNormalTurnedAlone) {
+    Lcg next{5};
+    NormalShades shades;
+    for (int count = 0; count <= 60; ++count) {
+        // Turns of a normal's size, then now and then entries of any size, for products past 32 bits.
+        Matrix34 turn;
+        for (auto& e : turn.m)
+            e = count % 3 == 2 ? int32_t(next() << 8 ^ next()) : int32_t(next() % 131073) - 65536;
+        const int spread = count % 4 == 0 ? 65536 : 8193;
+        SetLightVector({int16_t(int(next() % spread) - spread / 2), int16_t(int(next() % spread) - spread / 2),
+                        int16_t(int(next() % spread) - spread / 2)});
+        std::vector<ShortVector> normals(static_cast<size_t>(count));
+        for (auto& n : normals) n = {int16_t(next()), int16_t(next()), int16_t(next())};
+        ShadeNormals(normals.data(), count, &turn, shades);
+        for (int i = 0; i < count; ++i) {
+            ShortVector n = normals[size_t(i)];
+            MatRotateNormal(n, turn);
+            ASSERT_EQ(shades.oneSided[size_t(i)], CornerShade(n, false)) << count << " at " << i;
+            ASSERT_EQ(shades.twoSided[size_t(i)], CornerShade(n, true)) << count << " at " << i;
+        }
+    }
+    SetLightVector(kFieldLight);
+}
+
 // A corner's shade as written out: the three light products of 16 n and 256 L in 64 bits, each
 // shifted by 16, their sum shifted by 16, folded when double-sided, clamped to 5..15.
 uint8_t PlainShade(const ShortVector& n, bool doubleSided) {
