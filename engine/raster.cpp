@@ -735,12 +735,13 @@ QV_AVX2 __attribute__((noinline)) void SpanAvx2(const PixelArgs& a, uint8_t* dst
 // of spans of one to four pixels.
 constexpr int kVectorSpan = 16;
 
-// The inner loop with the instruction set's vector loops where they pay.
-template <class Op, bool Smooth, int Stride, Isa kIsa>
+// The inner loop with the instruction set's vector loops where they pay. Without kLong the
+// long-span loops are left out: a caller whose spans are all short keeps its loop free of them.
+template <class Op, bool Smooth, int Stride, Isa kIsa, bool kLong = true>
 QV_RASTER_INLINE void Pixels(const PixelArgs args, uint8_t* dst, const int8_t* mask, int n, uint32_t s, uint32_t u,
                              uint32_t v, uint32_t ds, uint32_t du, uint32_t dv) {
 #ifdef QV_RASTER_X86
-    if constexpr (kIsa == Isa::kAvx512) {
+    if constexpr (kIsa == Isa::kAvx512 && kLong) {
         if (n >= kVectorSpan) {
             // Turned round so that the pixels run up the addresses; the values match pixel for pixel.
             if constexpr (Stride < 0) {
@@ -755,7 +756,7 @@ QV_RASTER_INLINE void Pixels(const PixelArgs args, uint8_t* dst, const int8_t* m
             return;
         }
     }
-    if constexpr (kIsa == Isa::kAvx2) {
+    if constexpr (kIsa == Isa::kAvx2 && kLong) {
         // Turned round as above.
         if (n >= kVectorSpan && ShufflesMayTake<Smooth, (Stride < 0 ? -Stride : Stride)>(ds, du, dv)) {
             if constexpr (Stride < 0) {
@@ -1118,14 +1119,20 @@ QV_AVX2 QV_RASTER_INLINE void LaneWalk8(const Setup& st, const Corners& c, const
     const Sides8 v = SidesOf8(e, top.v, mid.v, bottom.v);
     _mm256_store_si256(reinterpret_cast<__m256i*>(vs), v.left);
     _mm256_store_si256(reinterpret_cast<__m256i*>(dvs), StepsOf8(_mm256_sub_epi32(v.right, v.left), recip, recipOdd));
-    for (unsigned m = liveRows; m; m &= m - 1) {
-        const int j = std::countr_zero(m);
-        const int row = top.y + from + j;
-        uint8_t* dst = st.colour + row * st.colourPitch + xs[j];
-        const int8_t* mask = Op::kUsesMask ? st.mask + row * st.maskPitch + xs[j] : nullptr;
-        Pixels<Op, Smooth, Op::kStride, Isa::kAvx2>(st.args, dst, mask, ns[j], Smooth ? ss[j] : 0u, us[j], vs[j],
-                                                    Smooth ? dss[j] : 0u, dus[j], dvs[j]);
-    }
+    auto drawRows = [&]<bool kLong>() {
+        for (unsigned m = liveRows; m; m &= m - 1) {
+            const int j = std::countr_zero(m);
+            const int row = top.y + from + j;
+            uint8_t* dst = st.colour + row * st.colourPitch + xs[j];
+            const int8_t* mask = Op::kUsesMask ? st.mask + row * st.maskPitch + xs[j] : nullptr;
+            Pixels<Op, Smooth, Op::kStride, Isa::kAvx2, kLong>(st.args, dst, mask, ns[j], Smooth ? ss[j] : 0u, us[j],
+                                                               vs[j], Smooth ? dss[j] : 0u, dus[j], dvs[j]);
+        }
+    };
+    // A figure's rows are a few pixels long; the call to the long-span loop alone slows theirs.
+    const __m256i wide = _mm256_and_si256(live, _mm256_cmpgt_epi32(n, _mm256_set1_epi32(kVectorSpan - 1)));
+    if (_mm256_testz_si256(wide, wide)) drawRows.template operator()<false>();
+    else drawRows.template operator()<true>();
 }
 
 // LaneWalk for AVX2: the rows in one or two sets of eight.
