@@ -621,7 +621,12 @@ QV_AVX2_INLINE __m256i BlendBytes(const uint8_t* blend, __m256i c, __m256i old) 
     uint64_t word[4];
     for (int g = 0; g < 4; ++g) {
         uint64_t w = 0;
-        for (int j = 0; j < 8; j += Stride) w |= uint64_t(blend[index[8 * g + j]]) * (Stride == 1 ? 1u : 0x101u) << (8 * j);
+        for (int j = 0; j < 8; j += Stride) {
+            // Read into a local first: GCC 12's bounds check takes the nested subscript for one into
+            // the index array and miscompiles the lookup under the undefined-behaviour sanitizer.
+            const unsigned at = index[8 * g + j];
+            w |= uint64_t(blend[at]) * (Stride == 1 ? 1u : 0x101u) << (8 * j);
+        }
         word[g] = w;
     }
     return _mm256_setr_epi64x(int64_t(word[0]), int64_t(word[1]), int64_t(word[2]), int64_t(word[3]));
