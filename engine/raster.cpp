@@ -544,33 +544,36 @@ QV_AVX2_INLINE __m256i WholeRow(const uint8_t* row, __m256i x, __m256i x7, __m25
                               _mm256_blendv_epi8(quarter[2], quarter[3], bit6), x);
 }
 
-// As LookUpRuns, the texels: each row k of the block looked up in its window, lane j taking row
+// As LookUpRuns: run k of the block looked up by look(k), lane j taking run k where its unit
+// byte is k's.
+template <class Look>
+QV_AVX2_INLINE __m256i Runs(const Reach& r, __m256i unit, Look look) {
+    __m256i out = look(r.lo);
+    __m256i run = _mm256_set1_epi8(int8_t(r.lo & 255));
+    for (int64_t k = r.lo + 1; k <= r.hi; ++k) {
+        run = _mm256_add_epi8(run, _mm256_set1_epi8(1));
+        out = _mm256_blendv_epi8(out, look(k), _mm256_cmpeq_epi8(unit, run));
+    }
+    return out;
+}
+
+// The texels: each row k of the block looked up in its window, lane j taking row
 // k where the unit byte of lane j is k's.
 template <int Slices>
 QV_AVX2_INLINE __m256i TexelRuns(const Reach& r, __m256i unit, const PixelArgs& a, unsigned from, __m256i idx) {
     const __m256i bit5 = _mm256_slli_epi16(idx, 2), bit4 = _mm256_slli_epi16(idx, 3);
-    auto rowOf = [&](int64_t k) { return a.texture + (uint32_t(k << 8) & a.rowMask); };
-    __m256i out = Window<Slices>(rowOf(r.lo), from, idx, bit4, bit5);
-    __m256i run = _mm256_set1_epi8(int8_t(r.lo & 255));
-    for (int64_t k = r.lo + 1; k <= r.hi; ++k) {
-        run = _mm256_add_epi8(run, _mm256_set1_epi8(1));
-        out = _mm256_blendv_epi8(out, Window<Slices>(rowOf(k), from, idx, bit4, bit5), _mm256_cmpeq_epi8(unit, run));
-    }
-    return out;
+    return Runs(r, unit, [&](int64_t k) QV_AVX2 __attribute__((always_inline)) {
+        return Window<Slices>(a.texture + (uint32_t(k << 8) & a.rowMask), from, idx, bit4, bit5);
+    });
 }
 
 // And the colours over the shade rows of the levels the block reaches.
 QV_AVX2_INLINE __m256i ShadeRuns(const Reach& r, __m256i unit, const uint8_t* shade, __m256i t) {
     const __m256i t7 = _mm256_and_si256(t, _mm256_set1_epi8(0x7f));
     const __m256i bit6 = Up1(t), bit5 = _mm256_slli_epi16(t, 2), bit4 = _mm256_slli_epi16(t, 3);
-    __m256i out = WholeRow(shade + ((r.lo & 15) << 8), t, t7, bit4, bit5, bit6);
-    __m256i run = _mm256_set1_epi8(int8_t(r.lo & 255));
-    for (int64_t k = r.lo + 1; k <= r.hi; ++k) {
-        run = _mm256_add_epi8(run, _mm256_set1_epi8(1));
-        out = _mm256_blendv_epi8(out, WholeRow(shade + ((k & 15) << 8), t, t7, bit4, bit5, bit6),
-                                 _mm256_cmpeq_epi8(unit, run));
-    }
-    return out;
+    return Runs(r, unit, [&](int64_t k) QV_AVX2 __attribute__((always_inline)) {
+        return WholeRow(shade + ((k & 15) << 8), t, t7, bit4, bit5, bit6);
+    });
 }
 
 // The texels and colours of a block whose first pixel is at s, u and v, covering `pixels` pixels
@@ -1294,7 +1297,7 @@ Isa DetectIsa() {
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi2"))
         return Isa::kAvx512;
-    if (__builtin_cpu_supports("avx2")) return Isa::kAvx2;
+    if (HasAvx2()) return Isa::kAvx2;
     return Isa::kScalar;
 }
 #else
